@@ -1,0 +1,39 @@
+#pragma once
+// The text buffer behind every text area and text file: one text whose lines are separated by
+// CR LF, with the exact counting, reading, replacing and appending rules the files depend on.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "pezzi.h"
+
+enum class Codifica { Nessuna, Ansi, Utf8, Utf16LE, Utf16BE };
+
+class ElencoRighe {
+public:
+    static constexpr int LunghezzaMassimaRiga = 4096;
+
+    explicit ElencoRighe(std::unique_ptr<Pezzi> pezzi = std::make_unique<PezziInMemoria>());
+
+    int Count() const;
+    QString Strings(int i) const;               // at most 4096 characters; "" past the end
+    void setStrings(int i, const QString& s);   // does nothing when piece i does not exist
+    void Append(const QString& s);
+    void Clear();                               // keeps the remembered encoding
+    QString Text() const;                       // lines joined by CR LF
+    void setText(const QString& testo);         // any line break becomes CR LF
+
+    // Throw Errore with the open/create message; the path is made absolute for the message.
+    void LoadFromFile(const QString& percorso);
+    void SaveToFile(const QString& percorso) const;
+
+    // Bytes in and out with the remembered encoding and its byte-order mark.
+    void caricaByte(const QByteArray& byte);
+    QByteArray comeByte() const;
+
+    Codifica codifica() const { return codifica_; }
+
+private:
+    std::unique_ptr<Pezzi> pezzi_;
+    Codifica codifica_ = Codifica::Nessuna;
+};
