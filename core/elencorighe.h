@@ -10,18 +10,20 @@
 enum class Codifica { Nessuna, Ansi, Utf8, Utf16LE, Utf16BE };
 
 class ElencoRighe {
-public:
+  public:
     static constexpr int LunghezzaMassimaRiga = 4096;
 
     explicit ElencoRighe(std::unique_ptr<Pezzi> pezzi = std::make_unique<PezziInMemoria>());
 
     int Count() const;
-    QString Strings(int i) const;               // at most 4096 characters; "" past the end
-    void setStrings(int i, const QString& s);   // does nothing when piece i does not exist
+    QString Strings(int i) const;              // at most 4096 characters; "" past the end
+    void setStrings(int i, const QString& s);  // does nothing when piece i does not exist
     void Append(const QString& s);
-    void Clear();                               // keeps the remembered encoding
-    QString Text() const;                       // lines joined by CR LF
-    void setText(const QString& testo);         // any line break becomes CR LF
+    // Puts s, and a line break after it, before line i; does nothing when piece i does not exist.
+    void inserisci(int i, const QString& s);
+    void Clear();                        // keeps the remembered encoding
+    QString Text() const;                // lines joined by CR LF
+    void setText(const QString& testo);  // any line break becomes CR LF
 
     // Throw Errore with the open/create message; the path is made absolute for the message.
     void LoadFromFile(const QString& percorso);
@@ -33,7 +35,7 @@ public:
 
     Codifica codifica() const { return codifica_; }
 
-private:
+  private:
     std::unique_ptr<Pezzi> pezzi_;
     Codifica codifica_ = Codifica::Nessuna;
 };

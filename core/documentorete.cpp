@@ -1,0 +1,175 @@
+#include "documentorete.h"
+
+#include <QHash>
+#include <vector>
+
+#include "numeri.h"
+
+namespace {
+const QStringList Banner = {QStringLiteral("---Quintaris---"), QStringLiteral("--Interfaccia--"),
+                            QStringLiteral("----IntGrats---"), QStringLiteral("----Dostra-----"),
+                            QStringLiteral("--Tavirelo Q.--"), QStringLiteral("---------------"),
+                            QStringLiteral("***DATI RETE***")};
+
+const QString NodoIniziale = QStringLiteral("nodo iniziale");
+const QString NodoFinale = QStringLiteral("nodo finale");
+
+// Marker lines of the node records that carry one number, in line order.
+using Posizioni = std::vector<int>;
+
+void leggiCoordinate(const ElencoRighe& t, int marcatore, QPoint& p) {
+    p.setX(interoDaTesto(t.Strings(marcatore + 3)));
+    p.setY(interoDaTesto(t.Strings(marcatore + 5)));
+}
+
+// What one scan of the whole document does to the two pairs, given where the matching node
+// records stand: line by line, the start test before the end test. Every match is converted,
+// so a bad coordinate in an earlier duplicate fails just as the scan would.
+void applicaEstremi(const ElencoRighe& t, const Posizioni& perInizio, const Posizioni& perFine,
+                    QPoint& inizio, QPoint& fine) {
+    size_t a = 0, b = 0;
+    while (a < perInizio.size() || b < perFine.size()) {
+        if (b == perFine.size() || (a < perInizio.size() && perInizio[a] <= perFine[b]))
+            leggiCoordinate(t, perInizio[a++], inizio);
+        else
+            leggiCoordinate(t, perFine[b++], fine);
+    }
+}
+
+// One scan for the records carrying the start number and, when given, the end number.
+void scandisci(const ElencoRighe& t, const QString& iniziale, const QString* finale,
+               Posizioni& perInizio, Posizioni& perFine) {
+    const int n = t.Count();
+    for (int i = 0; i < n; ++i) {
+        if (t.Strings(i) != Marcatori::Nodo) continue;
+        const QString numero = t.Strings(i + 1);
+        if (numero == iniziale) perInizio.push_back(i);
+        if (finale && numero == *finale) perFine.push_back(i);
+    }
+}
+
+// Node number → its records, built once for a pass so that every arc costs its own records
+// rather than a scan of the whole document.
+class IndiceNodi {
+  public:
+    explicit IndiceNodi(const ElencoRighe& t) {
+        const int n = t.Count();
+        for (int i = 0; i < n; ++i)
+            if (t.Strings(i) == Marcatori::Nodo) perNumero_[t.Strings(i + 1)].push_back(i);
+    }
+    const Posizioni& di(const QString& numero) const {
+        const auto it = perNumero_.constFind(numero);
+        return it == perNumero_.cend() ? nessuna_ : *it;
+    }
+
+  private:
+    QHash<QString, Posizioni> perNumero_;
+    Posizioni nessuna_;
+};
+}  // namespace
+
+void DocumentoRete::aggiungiBanner() {
+    for (const QString& riga : Banner) testo_.Append(riga);
+}
+
+void DocumentoRete::aggiungiRigheSimulazione(const QString& cartIN, const QString& cartOUT,
+                                             const QString& durata) {
+    const QString barra = QStringLiteral("\\");
+    testo_.Append(cartIN.isEmpty() ? barra : cartIN);
+    testo_.Append(cartOUT.isEmpty() ? barra : cartOUT);
+    testo_.Append(durata);
+}
+
+void DocumentoRete::aggiungiNodo(const QString& numero, qint32 x, qint32 y) {
+    testo_.Append(Marcatori::Nodo);
+    testo_.Append(numero);
+    testo_.Append(QStringLiteral("X"));
+    testo_.Append(testoIntero(x));
+    testo_.Append(QStringLiteral("Y"));
+    testo_.Append(testoIntero(y));
+}
+
+void DocumentoRete::aggiungiArco(qint32 numero, const QString& iniziale, const QString& finale) {
+    testo_.Append(Marcatori::Arco);
+    testo_.Append(testoIntero(numero));
+    testo_.Append(NodoIniziale);
+    testo_.Append(iniziale);
+    testo_.Append(NodoFinale);
+    testo_.Append(finale);
+}
+
+void DocumentoRete::aggiungiPercorso(qint32 numero, const QString& iniziale, const QString& finale,
+                                     const QString& flusso) {
+    testo_.Append(Marcatori::Percorso);
+    testo_.Append(testoIntero(numero));
+    testo_.Append(NodoIniziale);
+    testo_.Append(iniziale);
+    testo_.Append(NodoFinale);
+    testo_.Append(finale);
+    testo_.Append(QStringLiteral("Flss Assegn"));
+    testo_.Append(flusso);
+}
+
+void DocumentoRete::CercaNodo(const QString& numero, QPoint& pos) const {
+    Posizioni trovate, nessuna;
+    scandisci(testo_, numero, nullptr, trovate, nessuna);
+    QPoint nessunFine;
+    applicaEstremi(testo_, trovate, nessuna, pos, nessunFine);
+}
+
+void DocumentoRete::cercaEstremi(const QString& iniziale, const QString& finale, QPoint& inizio,
+                                 QPoint& fine) const {
+    Posizioni perInizio, perFine;
+    scandisci(testo_, iniziale, &finale, perInizio, perFine);
+    applicaEstremi(testo_, perInizio, perFine, inizio, fine);
+}
+
+void DocumentoRete::perOgniNodo(
+    const std::function<void(const QString& numero, QPoint pos)>& fai) const {
+    const int n = testo_.Count();
+    for (int i = 0; i < n; ++i) {
+        if (testo_.Strings(i) != Marcatori::Nodo) continue;
+        QPoint pos;
+        leggiCoordinate(testo_, i, pos);
+        fai(testo_.Strings(i + 1), pos);
+    }
+}
+
+void DocumentoRete::perOgniArco(
+    const std::function<void(const QString& iniziale, const QString& finale)>& fai) const {
+    const int n = testo_.Count();
+    for (int i = 0; i < n; ++i)
+        if (testo_.Strings(i) == Marcatori::Arco) fai(testo_.Strings(i + 3), testo_.Strings(i + 5));
+}
+
+void DocumentoRete::perOgniArcoConEstremi(
+    const std::function<void(QPoint inizio, QPoint fine)>& fai,
+    const std::function<void()>& suPercorso) const {
+    const IndiceNodi indice(testo_);
+    QPoint inizio(0, 0), fine(0, 0);
+    const int n = testo_.Count();
+    for (int i = 0; i < n; ++i) {
+        const QString riga = testo_.Strings(i);
+        if (riga == Marcatori::Arco) {
+            applicaEstremi(testo_, indice.di(testo_.Strings(i + 3)),
+                           indice.di(testo_.Strings(i + 5)), inizio, fine);
+            fai(inizio, fine);
+        }
+        if (riga == Marcatori::Percorso && suPercorso) suPercorso();
+    }
+}
+
+ConteggioRecord DocumentoRete::conta() const {
+    ConteggioRecord c;
+    const int n = testo_.Count();
+    for (int i = 0; i < n; ++i) {
+        const QString riga = testo_.Strings(i);
+        if (riga == Marcatori::Nodo)
+            ++c.nodi;
+        else if (riga == Marcatori::Arco)
+            ++c.archi;
+        else if (riga == Marcatori::Percorso)
+            ++c.percorsi;
+    }
+    return c;
+}
