@@ -1,0 +1,19 @@
+// Start-up: the title, the eight windows, the about dialog alone, then the maximised main window.
+#include <QApplication>
+
+#include "MenuGE.h"
+#include "aspetto.h"
+#include "esegui.h"
+#include "finestre.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(TitoloApplicazione);
+    registraSostitutiCaratteri();
+    Finestre& f = CreaFinestre();
+    f.MenuGEN->FormShow();
+    f.MenuGEN->showMaximized();
+    const int esito = app.exec();
+    DistruggiFinestre();
+    return esito;
+}

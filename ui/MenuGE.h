@@ -1,0 +1,114 @@
+#pragma once
+// The main window: the drawing, the network document, the numbered workflow buttons and the
+// arc and path entry fields, with the workflow state that decides what a click does.
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "ancore.h"
+#include "documentorete.h"
+
+class AreaTesto;
+class SuperficieDisegno;
+
+// An invisible square over a node: hand pointer, the node's number as hint, picks the node.
+class AreaNodo : public QWidget {
+    Q_OBJECT
+public:
+    AreaNodo(const QString& numero, QWidget* genitore);
+    QString numero() const { return toolTip(); }
+
+signals:
+    void cliccata(AreaNodo* area);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+class TMenuGEN : public QWidget {
+    Q_OBJECT
+public:
+    TMenuGEN();
+
+    DocumentoRete& documento() { return *documento_; }
+
+    // Workflow state.
+    enum class ModoClick { PosizionamentoNodi, Inattivo };
+    ModoClick modoClick() const { return modoClick_; }
+    void impostaModoClick(ModoClick m) { modoClick_ = m; }
+    bool inserimentoArchi() const;
+
+    // Handlers.
+    void FormShow();
+    void logoClick();
+    void FileNodiClick();
+    void FileArchiFlussiClick();
+    void impostaSemaforiClick();
+    void ImpostaIncidentiClick();
+    void ProceduraVuotaClick(QPoint) {}
+    void NuovaReteClick();
+    void SalvaReteClick();
+    void ApriReteClick();
+    void disegnoClick(QPoint pos);
+    void InizializzaNodiClick();
+    void SelezionaNodoClick(AreaNodo* area);
+    void MemorizzaArcoClick();
+    void InizializzaPercorsiClick();
+    void MemorizzaFlussoClick();
+    void inizializzaFlussiClick();
+    void AvviaClick();
+    void MostraRisultatiClick();
+    void CaricaSfondoClick();
+    void SalvaDisegnoClick();
+
+    // Drawing operations.
+    void PulisciDisegno();
+    void DisegnaNodo(int x, int y, const QString& n);
+    void DisegnaDiscoNodo(int x, int y);                        // first half of a node glyph
+    void DisegnaEtichettaNodo(int x, int y, const QString& n);  // second half
+    void DisegnaArco(int sx, int sy, int ex, int ey);
+    void DisegnaRete();
+
+    // Hot areas.
+    const std::vector<AreaNodo*>& areeNodi() const { return areeNodi_; }
+    void rimuoviAreeNodi();
+
+    qint32 NumNodi = 0, NumArchi = 0, NumPercorsi = 0;
+
+    // Controls.
+    QLabel *sfondo, *logo, *Image2, *etichettaModifica;
+    SuperficieDisegno* disegno;
+    AreaTesto *datirete, *AvvioTXT;
+    QPushButton *NuovaRete, *ApriRete, *InizializzaNodi, *MemorizzaArco, *InizializzaPercorsi,
+        *impostaSemafori, *ImpostaIncidenti, *MemorizzaFlusso, *inizializzaFlussi, *Avvia,
+        *MostraRisultati, *SalvaRete, *CaricaSfondo, *SalvaDisegno, *FileNodi, *FileArchiFlussi;
+    QLineEdit *NodoIniziale, *NodoFinale, *Lunghezza, *VelocitaIniziale, *Capacita, *Corsie,
+        *semaforo, *PrimaFase, *SecondaFase, *VeicoliProibiti, *sorveglianza, *NodoInizialeP,
+        *NodoFinaleP, *FlussoP, *TiniTXT, *TfinTXT;
+    QFileDialog *DialogoApri, *DialogoSalva, *DialogoSfondo, *DialogoSalvaDisegno,
+        *CartellaDiDestinazione;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void creaControlli();
+    void creaDialoghi();
+    QPushButton* pulsante(const QString& nome, const QString& testo, const QString& suggerimento,
+                          const QRect& r, int lati, void (TMenuGEN::*gestore)());
+    QLineEdit* campo(const QString& nome, const QString& etichetta, int xEtichetta,
+                     const QString& unita, const QString& suggerimento, const QString& iniziale,
+                     const QRect& r, const QColor& coloreTesto, const QColor& coloreEtichetta);
+    void clickSuDisegno(QPoint pos);
+    void aggiungiAreaNodo(const QString& numero, QPoint pos);
+
+    Ancore* ancore_;
+    std::unique_ptr<DocumentoRete> documento_;
+    ModoClick modoClick_ = ModoClick::PosizionamentoNodi;
+    std::vector<AreaNodo*> areeNodi_;
+    QWidget* primoControlloSopraAree_ = nullptr;
+};

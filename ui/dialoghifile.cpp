@@ -1,0 +1,30 @@
+#include "dialoghifile.h"
+
+QFileDialog* creaDialogoFile(QWidget* proprietario, const ImpostazioniDialogo& imp) {
+    auto* d = new QFileDialog(proprietario, imp.titolo);
+    d->setObjectName(imp.nome);
+    // Qt's own dialog behaves the same on every platform, and tests can drive it.
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setOption(QFileDialog::ReadOnly, false);
+    d->setAcceptMode(imp.modo);
+    d->setFileMode(imp.modo == QFileDialog::AcceptSave || !imp.soloEsistenti
+                       ? QFileDialog::AnyFile
+                       : QFileDialog::ExistingFile);
+    d->setOption(QFileDialog::DontConfirmOverwrite, !imp.chiediSovrascrittura);
+    if (!imp.filtri.isEmpty()) d->setNameFilters(imp.filtri);
+    d->setDefaultSuffix(imp.estensione);
+    d->setDirectory(QDir::current());
+    d->setProperty("percorsoScelto", imp.nomeProposto);
+    d->setSizeGripEnabled(true);
+    d->setWindowModality(Qt::ApplicationModal);
+    return d;
+}
+
+QString chiediFile(QFileDialog* d) {
+    const QString tenuto = d->property("percorsoScelto").toString();
+    if (!tenuto.isEmpty()) d->selectFile(tenuto);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return {};
+    const QString scelto = d->selectedFiles().constFirst();
+    d->setProperty("percorsoScelto", scelto);
+    return scelto;
+}

@@ -1,0 +1,79 @@
+#include "superficiedisegno.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+SuperficieDisegno::SuperficieDisegno(QWidget* genitore) : QWidget(genitore) {
+    setObjectName(QStringLiteral("disegno"));
+}
+
+QImage& SuperficieDisegno::tela() {
+    if (immagine_.isNull()) {
+        immagine_ = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+        immagine_.fill(Qt::white);
+        update();
+    }
+    return immagine_;
+}
+
+void SuperficieDisegno::sostituisciImmagine(QImage nuova) {
+    immagine_ = std::move(nuova);
+    update();
+}
+
+void SuperficieDisegno::impostaPennello(const QColor& c) {
+    pennello_ = c;
+    tela();  // setting the brush is the first painting step
+}
+
+void SuperficieDisegno::linea(QPoint da, QPoint a) {
+    QPainter p(&tela());
+    p.setPen(QPen(penna_, 1));
+    p.drawLine(da, a);
+    update(QRect(da, a).normalized().adjusted(-1, -1, 1, 1));
+}
+
+void SuperficieDisegno::ellisse(const QRect& riquadro) {
+    QPainter p(&tela());
+    p.setPen(QPen(penna_, 1));
+    p.setBrush(pennello_);
+    // The box is inclusive of both corners, as the glyph geometry gives it.
+    p.drawEllipse(QRect(riquadro.topLeft(), riquadro.size() - QSize(1, 1)));
+    update(riquadro.adjusted(-1, -1, 1, 1));
+}
+
+void SuperficieDisegno::riempi(const QRect& r) {
+    QPainter p(&tela());
+    p.fillRect(r, pennello_);
+    update(r);
+}
+
+void SuperficieDisegno::testo(QPoint angolo, const QString& t) {
+    QFont f = QApplication::font();
+    f.setPointSize(8);
+    QPainter p(&tela());
+    p.setFont(f);
+    const QFontMetrics fm = p.fontMetrics();
+    const QRect r(angolo, QSize(fm.horizontalAdvance(t), fm.height()));
+    p.fillRect(r, pennello_);
+    p.setPen(Qt::black);
+    p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);
+    update(r);
+}
+
+void SuperficieDisegno::paintEvent(QPaintEvent* e) {
+    if (immagine_.isNull()) return;
+    QPainter p(this);
+    p.drawImage(e->rect().topLeft(), immagine_, e->rect());
+}
+
+void SuperficieDisegno::mousePressEvent(QMouseEvent* e) {
+    premuto_ = e->button() == Qt::LeftButton;
+}
+
+void SuperficieDisegno::mouseReleaseEvent(QMouseEvent* e) {
+    if (premuto_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit cliccato(e->position().toPoint());
+    premuto_ = false;
+}
