@@ -103,8 +103,10 @@ QString raggruppa(quint64 valore, const QString& migliaia) {
 
 Separatori separatoriCorrenti() {
     const QLocale locale;
-    const QString decimale = locale.decimalPoint();
-    const QString migliaia = locale.groupSeparator();
+    return separatoriDa(locale.decimalPoint(), locale.groupSeparator());
+}
+
+Separatori separatoriDa(const QString& decimale, const QString& migliaia) {
     Separatori s;
     s.decimale = decimale.size() == 1 ? decimale[0] : QChar(u'.');
     s.migliaia = migliaia.size() <= 1 ? migliaia : QStringLiteral(",");

@@ -9,6 +9,9 @@ struct Separatori {
     QString migliaia;  // empty: no grouping
 };
 Separatori separatoriCorrenti();
+// The rule for regional symbols: one character as it is, an empty grouping symbol for none,
+// longer symbols replaced by "." and ",".
+Separatori separatoriDa(const QString& decimale, const QString& migliaia);
 
 // Plain decimal: no grouping, minus sign only.
 QString testoIntero(qint32 valore);

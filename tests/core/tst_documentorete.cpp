@@ -1,0 +1,295 @@
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "documentorete.h"
+#include "errore.h"
+#include "numeri.h"
+
+namespace {
+const QString N = Marcatori::Nodo;
+const QString A = Marcatori::Arco;
+const QString P = Marcatori::Percorso;
+
+QStringList nodo(const QString& n, const QString& x, const QString& y) {
+    return {N, n, "X", x, "Y", y};
+}
+QStringList arco(const QString& da, const QString& a) {
+    return {A, "1", "nodo iniziale", da, "nodo finale", a};
+}
+QStringList percorso() { return {P, "1", "nodo iniziale", "1", "nodo finale", "2", "Flss Assegn", "5"}; }
+
+// Lines joined by CR LF; `chiuso` adds the final break.
+void riempi(ElencoRighe& t, const QStringList& righe, bool chiuso = true) {
+    t.setText(righe.join("\r\n") + (chiuso ? "\r\n" : ""));
+}
+
+QString punti(QPoint a, QPoint b) {
+    return QString("(%1,%2)-(%3,%4) ").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
+}
+
+// The arc pass as the document describes it, with no index: every arc scans the whole text.
+QString passoIngenuo(const ElencoRighe& t) {
+    QString eventi;
+    QPoint inizio(0, 0), fine(0, 0);
+    try {
+        const int n = t.Count();
+        for (int i = 0; i < n; ++i) {
+            if (t.Strings(i) == A) {
+                const QString da = t.Strings(i + 3), a = t.Strings(i + 5);
+                const int m = t.Count();
+                for (int j = 0; j < m; ++j) {
+                    if (t.Strings(j) == N && t.Strings(j + 1) == da) {
+                        inizio.setX(interoDaTesto(t.Strings(j + 3)));
+                        inizio.setY(interoDaTesto(t.Strings(j + 5)));
+                    }
+                    if (t.Strings(j) == N && t.Strings(j + 1) == a) {
+                        fine.setX(interoDaTesto(t.Strings(j + 3)));
+                        fine.setY(interoDaTesto(t.Strings(j + 5)));
+                    }
+                }
+                eventi += punti(inizio, fine);
+            }
+            if (t.Strings(i) == P) eventi += "P ";
+        }
+    } catch (const Errore& e) {
+        eventi += "!" + e.messaggio();
+    }
+    return eventi;
+}
+
+QString passoIndicizzato(const DocumentoRete& d) {
+    QString eventi;
+    try {
+        d.perOgniArcoConEstremi([&](QPoint a, QPoint b) { eventi += punti(a, b); },
+                                [&] { eventi += "P "; });
+    } catch (const Errore& e) {
+        eventi += "!" + e.messaggio();
+    }
+    return eventi;
+}
+
+// The same pass made of the single-arc lookup, arc by arc.
+QString passoConCercaEstremi(const DocumentoRete& d) {
+    QString eventi;
+    QPoint inizio(0, 0), fine(0, 0);
+    try {
+        d.perOgniArco([&](const QString& da, const QString& a) {
+            d.cercaEstremi(da, a, inizio, fine);
+            eventi += punti(inizio, fine);
+        });
+    } catch (const Errore& e) {
+        eventi += "!" + e.messaggio();
+    }
+    return eventi;
+}
+
+QString senzaPercorsi(QString s) { return s.remove("P "); }
+
+QString intero(const QString& t) { return "!''" + t + "'' is not a valid integer value"; }
+}  // namespace
+
+class TestDocumentoRete : public QObject {
+    Q_OBJECT
+
+private slots:
+    void esempioCompleto() {
+        ElencoRighe t;
+        DocumentoRete d(t);
+        d.aggiungiBanner();
+        d.aggiungiRigheSimulazione("", "", "3600");
+        d.aggiungiNodo("1", 120, 80);
+        d.aggiungiNodo("2", 300, 210);
+        d.aggiungiArco(1, "1", "2");
+        d.aggiungiPercorso(1, "1", "2", "800");
+
+        const QStringList attese = {
+            "---Quintaris---", "--Interfaccia--", "----IntGrats---", "----Dostra-----",
+            "--Tavirelo Q.--", "---------------", "***DATI RETE***", "\\", "\\", "3600",
+            "---NODO---", "1", "X", "120", "Y", "80",
+            "---NODO---", "2", "X", "300", "Y", "210",
+            "---ARCO---", "1", "nodo iniziale", "1", "nodo finale", "2",
+            "---PERCORSO---", "1", "nodo iniziale", "1", "nodo finale", "2", "Flss Assegn", "800"};
+        QCOMPARE(t.Count(), 36);
+        QCOMPARE(t.Text(), attese.join("\r\n") + "\r\n");
+        for (int i = 0; i < 7; ++i) QCOMPARE(t.Strings(i).size(), 15);
+        QCOMPARE(d.durata(), "3600");
+
+        const ConteggioRecord c = d.conta();
+        QCOMPARE(c.nodi, 2);
+        QCOMPARE(c.archi, 1);
+        QCOMPARE(c.percorsi, 1);
+        QCOMPARE(passoIndicizzato(d), punti({120, 80}, {300, 210}) + "P ");
+    }
+
+    void righeSimulazione() {
+        ElencoRighe t;
+        DocumentoRete d(t);
+        d.aggiungiRigheSimulazione("C:\\in", "", "");
+        QCOMPARE(t.Text(), "C:\\in\r\n\\\r\n\r\n");
+
+        // Without run lines, line 9 is whatever stands there.
+        t.Clear();
+        d.aggiungiBanner();
+        d.aggiungiNodo("1", 5, 6);
+        QCOMPARE(d.durata(), "X");
+    }
+
+    void cercaNodo_data() {
+        QTest::addColumn<QStringList>("righe");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("atteso");  // "(x,y)" or "!message"
+        const QStringList due3 = nodo("3", "1", "1") + nodo("3", "2", "2");
+        QTest::newRow("l'ultimo vince") << due3 << "3" << "(2,2)";
+        QTest::newRow("nessuno: resta") << due3 << "4" << "(-1,-1)";
+        QStringList simili = nodo("1", "1", "1") + nodo("01", "2", "2") + nodo("1 ", "3", "3");
+        QTest::newRow("1") << simili << "1" << "(1,1)";
+        QTest::newRow("01") << simili << "01" << "(2,2)";
+        QTest::newRow("1 spazio") << simili << "1 " << "(3,3)";
+        const QStringList rotto = nodo("5", "7", "8") + nodo("6", "12.5", "9");
+        QTest::newRow("altro numero non tocca 12.5") << rotto << "5" << "(7,8)";
+        QTest::newRow("12.5") << rotto << "6" << intero("12.5");
+        QTest::newRow("duplicato rotto prima")
+            << nodo("4", "y", "0") + nodo("4", "1", "2") << "4" << intero("y");
+        const QStringList coda = nodo("1", "1", "1") + QStringList{N};
+        QTest::newRow("marcatore ultimo, cercato 1") << coda << "1" << "(1,1)";
+        QTest::newRow("marcatore ultimo, cercato vuoto") << coda << "" << intero("");
+        const QStringList corta = nodo("1", "1", "1") + QStringList{N, "7", "X"};
+        QTest::newRow("coordinate oltre la fine") << corta << "7" << intero("");
+        QTest::newRow("record corto non cercato") << corta << "1" << "(1,1)";
+        QTest::newRow("numero uguale al marcatore")
+            << QStringList{N, N, "X", "4", "Y", "5"} << N << "(4,5)";
+    }
+    void cercaNodo() {
+        QFETCH(QStringList, righe);
+        QFETCH(QString, numero);
+        QFETCH(QString, atteso);
+        ElencoRighe t;
+        riempi(t, righe);
+        const DocumentoRete d(t);
+        QPoint pos(-1, -1);
+        QString ottenuto;
+        try {
+            d.CercaNodo(numero, pos);
+            ottenuto = QString("(%1,%2)").arg(pos.x()).arg(pos.y());
+        } catch (const Errore& e) {
+            ottenuto = "!" + e.messaggio();
+        }
+        QCOMPARE(ottenuto, atteso);
+    }
+
+    void passi() {
+        ElencoRighe t;
+        riempi(t, nodo("1", "1", "2") + nodo("2", "z", "4") + nodo("3", "5", "6") +
+                      arco("1", "3") + QStringList{A, "2", "nodo iniziale", "9"},
+               false);
+        const DocumentoRete d(t);
+
+        QStringList visti;
+        try {
+            d.perOgniNodo([&](const QString& n, QPoint p) {
+                visti << QString("%1:%2,%3").arg(n).arg(p.x()).arg(p.y());
+            });
+            QFAIL("la coordinata z doveva fermare il passo");
+        } catch (const Errore& e) {
+            QCOMPARE(e.messaggio(), "''z'' is not a valid integer value");
+        }
+        QCOMPARE(visti, QStringList{"1:1,2"});
+
+        // The last arc is cut short: its end number reads as the empty text.
+        QStringList archi;
+        d.perOgniArco([&](const QString& da, const QString& a) { archi << da + ">" + a; });
+        QCOMPARE(archi, (QStringList{"1>3", "9>"}));
+    }
+
+    void contaMarcatori() {
+        ElencoRighe t;
+        // A marker typed into a field counts like any other; a blank or case change does not.
+        riempi(t, nodo(A, "1", "1") + QStringList{"---nodo---", " ---ARCO---", P});
+        const ConteggioRecord c = DocumentoRete(t).conta();
+        QCOMPARE(c.nodi, 1);
+        QCOMPARE(c.archi, 1);
+        QCOMPARE(c.percorsi, 1);
+    }
+
+    void passoArchi_data() {
+        QTest::addColumn<QStringList>("righe");
+        QTest::addColumn<QString>("atteso");
+        const QStringList nodi12 = nodo("1", "5", "6") + nodo("2", "7", "8");
+        QTest::newRow("numeri sconosciuti")
+            << nodi12 + arco("9", "1") + arco("2", "9") + arco("9", "9")
+            << punti({0, 0}, {5, 6}) + punti({7, 8}, {5, 6}) + punti({7, 8}, {5, 6});
+        QTest::newRow("stesso nodo ai due capi")
+            << nodo("3", "1", "1") + arco("3", "3") + nodo("3", "2", "2")
+            << punti({2, 2}, {2, 2});
+        QTest::newRow("percorsi tra gli archi")
+            << nodi12 + percorso() + arco("1", "2") + percorso()
+            << "P " + punti({5, 6}, {7, 8}) + "P ";
+        QTest::newRow("duplicato rotto prima")
+            << nodi12 + arco("1", "2") + nodo("4", "12.5", "0") + nodo("4", "1", "2") +
+                   arco("1", "4")
+            << punti({5, 6}, {7, 8}) + intero("12.5");
+        // The end's record stands first, so its conversion fails before the start's.
+        QTest::newRow("fine prima dell'inizio")
+            << nodo("2", "a", "0") + nodo("1", "b", "0") + arco("1", "2") << intero("a");
+        QTest::newRow("marcatore in fondo, numero vuoto")
+            << nodi12 + arco("1", "") + QStringList{N} << intero("");
+        QTest::newRow("marcatore in fondo, non cercato")
+            << nodi12 + arco("1", "2") + QStringList{N, "8"} << punti({5, 6}, {7, 8});
+        QTest::newRow("arco tagliato in fondo")
+            << nodi12 + arco("1", "2") + QStringList{A, "2", "nodo iniziale", "2"}
+            << punti({5, 6}, {7, 8}) + punti({7, 8}, {7, 8});
+        QTest::newRow("numero uguale al marcatore")
+            << QStringList{N, N, "X", "4", "Y", "5"} + arco(N, "X") << intero("Y");
+    }
+    void passoArchi() {
+        QFETCH(QStringList, righe);
+        QFETCH(QString, atteso);
+        ElencoRighe t;
+        riempi(t, righe, false);
+        const DocumentoRete d(t);
+        QCOMPARE(passoIngenuo(t), atteso);
+        QCOMPARE(passoIndicizzato(d), atteso);
+        QCOMPARE(passoConCercaEstremi(d), senzaPercorsi(atteso));
+    }
+
+    // Damaged documents of every shape: the indexed pass must agree with the plain scan.
+    void passoArchiCasuale() {
+        QRandomGenerator caso(20240611);
+        const QStringList numeri = {"1", "2", "3", "", "1 ", N};
+        const QStringList valori = {"0", "7", "-3", "40", "", "x", "2.5"};
+        auto da = [&](const QStringList& l) { return l[caso.bounded(int(l.size()))]; };
+        for (int prova = 0; prova < 3000; ++prova) {
+            QStringList righe;
+            const int pezzi = caso.bounded(1, 14);
+            for (int k = 0; k < pezzi; ++k) {
+                switch (caso.bounded(6)) {
+                    case 0:
+                    case 1:
+                        righe += nodo(da(numeri), caso.bounded(8) ? "1" : da(valori),
+                                      caso.bounded(8) ? QString::number(k) : da(valori));
+                        break;
+                    case 2:
+                    case 3:
+                        righe += arco(da(numeri), da(numeri));
+                        break;
+                    case 4:
+                        righe += percorso();
+                        break;
+                    default:
+                        righe += da({N, A, P, "", "X"});
+                }
+                if (!righe.isEmpty() && caso.bounded(10) == 0)
+                    righe.removeAt(caso.bounded(int(righe.size())));
+            }
+            ElencoRighe t;
+            riempi(t, righe, caso.bounded(2));
+            const DocumentoRete d(t);
+            const QString atteso = passoIngenuo(t);
+            QCOMPARE(passoIndicizzato(d), atteso);
+            QCOMPARE(passoConCercaEstremi(d), senzaPercorsi(atteso));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentoRete)
+#include "tst_documentorete.moc"

@@ -1,0 +1,209 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "casi_righe.h"
+#include "elencorighe.h"
+#include "errore.h"
+
+Q_DECLARE_METATYPE(Codifica)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArray leggi(const QString& percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) return "<assente>";
+    return f.readAll();
+}
+
+void scrivi(const QString& percorso, const QByteArray& byte) {
+    QFile f(percorso);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(byte), byte.size());
+}
+
+QString messaggioDi(const std::function<void()>& fai) {
+    try {
+        fai();
+    } catch (const Errore& e) {
+        return e.messaggio();
+    }
+    return QStringLiteral("<nessun errore>");
+}
+}  // namespace
+
+class TestElencoRighe : public QObject {
+    Q_OBJECT
+
+private slots:
+    void righe_data() {
+        CasiRighe::aggiungiColonne();
+        CasiRighe::aggiungiCasi();
+    }
+    void righe() {
+        ElencoRighe e;
+        CasiRighe::esegui(e);
+    }
+
+    void byte_data() {
+        QTest::addColumn<QByteArray>("letti");
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<Codifica>("codifica");
+        QTest::addColumn<QByteArray>("scritti");
+
+        QTest::newRow("vuoto") << QByteArray() << "" << Codifica::Ansi << QByteArray();
+        QTest::newRow("a LF b") << QByteArray("a\nb") << "a\r\nb" << Codifica::Ansi
+                                << QByteArray("a\r\nb");
+        QTest::newRow("x CR CR LF") << QByteArray("x\r\r\n") << "x\r\n\r\n" << Codifica::Ansi
+                                    << QByteArray("x\r\n\r\n");
+        QTest::newRow("1252") << QByteArray("\xE8\x80\x9F\x81 \xFF") << u"è€Ÿ\u0081 ÿ"_s
+                              << Codifica::Ansi << QByteArray("\xE8\x80\x9F\x81 \xFF");
+        QTest::newRow("utf-8") << QByteArray("\xEF\xBB\xBF\xC3\xA8\r\n") << u"è\r\n"_s
+                               << Codifica::Utf8 << QByteArray("\xEF\xBB\xBF\xC3\xA8\r\n");
+        // Only the first mark is the encoding's; a second one is text.
+        QTest::newRow("utf-8 due bom")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "a")
+            << u"\uFEFFa"_s << Codifica::Utf8
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "a");
+        QTest::newRow("utf-8 lf") << QByteArray("\xEF\xBB\xBF"
+                                                "a\nb\n")
+                                  << "a\r\nb\r\n" << Codifica::Utf8
+                                  << QByteArray("\xEF\xBB\xBF"
+                                                "a\r\nb\r\n");
+        QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE\xE8\0\n\0\xAC\x20", 8)
+                                   << u"è\r\n€"_s << Codifica::Utf16LE
+                                   << QByteArray("\xFF\xFE\xE8\0\r\0\n\0\xAC\x20", 10);
+        QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\0a\0\r", 6) << "a\r\n"
+                                   << Codifica::Utf16BE
+                                   << QByteArray("\xFE\xFF\0a\0\r\0\n", 8);
+        QTest::newRow("bom monco") << QByteArray("\xEF\xBB") << u"ï»"_s << Codifica::Ansi
+                                   << QByteArray("\xEF\xBB");
+    }
+    void byte() {
+        QFETCH(QByteArray, letti);
+        QFETCH(QString, testo);
+        QFETCH(Codifica, codifica);
+        QFETCH(QByteArray, scritti);
+        ElencoRighe e;
+        e.caricaByte(letti);
+        QCOMPARE(e.Text(), testo);
+        QCOMPARE(e.codifica(), codifica);
+        QCOMPARE(e.comeByte(), scritti);
+    }
+
+    void codificaRicordata() {
+        ElencoRighe e;
+        e.caricaByte("\xEF\xBB\xBFvecchio");
+        e.Clear();
+        e.Append(u"è"_s);
+        QCOMPARE(e.codifica(), Codifica::Utf8);
+        QCOMPARE(e.comeByte(), QByteArray("\xEF\xBB\xBF\xC3\xA8\r\n"));
+
+        // Never loaded: ANSI without a mark, "?" for what 1252 lacks, one per character.
+        ElencoRighe nuovo;
+        QCOMPARE(nuovo.codifica(), Codifica::Nessuna);
+        nuovo.Append(u"è€ΩЖ😀x"_s);
+        QCOMPARE(nuovo.comeByte(), QByteArray("\xE8\x80???x\r\n"));
+    }
+
+    void caricaESalvaFile() {
+        QTemporaryDir dir;
+        const QString origine = dir.filePath("origine.txt");
+        const QByteArray byte("\xFF\xFE"
+                              "a\0\r\0\n\0b\0",
+                              10);
+        scrivi(origine, byte);
+        ElencoRighe e;
+        e.LoadFromFile(origine);
+        QCOMPARE(e.Count(), 2);
+        QCOMPARE(e.codifica(), Codifica::Utf16LE);
+        const QString copia = dir.filePath("copia.txt");
+        e.SaveToFile(copia);
+        QCOMPARE(leggi(copia), byte);
+
+        // A shorter text replaces the whole of an existing file.
+        e.setText("z");
+        e.SaveToFile(copia);
+        QCOMPARE(leggi(copia), QByteArray("\xFF\xFEz\0", 4));
+    }
+
+    void erroreApertura() {
+        QTemporaryDir dir;
+        const QString prima = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        ElencoRighe e;
+        e.caricaByte("\xEF\xBB\xBFtesto");
+
+        // A bare name is named by its full path in the working folder.
+        QCOMPARE(messaggioDi([&] { e.LoadFromFile("manca.txt"); }),
+                 QString("Cannot open file \"%1\". Impossibile trovare il file specificato")
+                     .arg(dir.filePath("manca.txt")));
+        QCOMPARE(messaggioDi([&] { e.LoadFromFile(dir.filePath("no/manca.txt")); }),
+                 QString("Cannot open file \"%1\". Impossibile trovare il percorso specificato")
+                     .arg(dir.filePath("no/manca.txt")));
+        QCOMPARE(messaggioDi([&] { e.LoadFromFile(dir.path()); }),
+                 QString("Cannot open file \"%1\". Accesso negato").arg(dir.path()));
+        QVERIFY(QDir::setCurrent(prima));
+
+        QCOMPARE(e.Text(), "testo");
+        QCOMPARE(e.codifica(), Codifica::Utf8);
+    }
+
+    void erroreCreazione() {
+        QTemporaryDir dir;
+        ElencoRighe e;
+        e.Append("nuovo");
+
+        const QString protetto = dir.filePath("protetto.txt");
+        scrivi(protetto, "vecchio");
+        QVERIFY(QFile::setPermissions(protetto, QFile::ReadOwner | QFile::ReadGroup));
+        QCOMPARE(messaggioDi([&] { e.SaveToFile(protetto); }),
+                 QString("Cannot create file \"%1\". Accesso negato").arg(protetto));
+        QCOMPARE(leggi(protetto), QByteArray("vecchio"));
+
+        const QString senzaCartella = dir.filePath("no/file.txt");
+        QCOMPARE(messaggioDi([&] { e.SaveToFile(senzaCartella); }),
+                 QString("Cannot create file \"%1\". Impossibile trovare il percorso specificato")
+                     .arg(senzaCartella));
+        QVERIFY(!QFile::exists(senzaCartella));
+
+        QCOMPARE(messaggioDi([&] { e.SaveToFile(dir.path()); }),
+                 QString("Cannot create file \"%1\". Accesso negato").arg(dir.path()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"protetto.txt"});
+    }
+
+    // A write that stops part-way (here the file-size limit, standing for a full disk) leaves the
+    // old file whole and no temporary file beside it.
+    void erroreScrittura() {
+        QTemporaryDir dir;
+        const QString percorso = dir.filePath("dati.txt");
+        scrivi(percorso, "vecchio");
+        ElencoRighe e;
+        e.setText(QString(200000, u'x'));
+
+        rlimit prima{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &prima), 0);
+        rlimit stretto = prima;
+        stretto.rlim_cur = 4096;
+        const auto gestore = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &stretto), 0);
+        const QString messaggio = messaggioDi([&] { e.SaveToFile(percorso); });
+        setrlimit(RLIMIT_FSIZE, &prima);
+        std::signal(SIGXFSZ, gestore);
+
+        QVERIFY2(messaggio.startsWith(
+                     QString("Errore di scrittura del file \"%1\". ").arg(percorso)),
+                 qPrintable(messaggio));
+        QCOMPARE(leggi(percorso), QByteArray("vecchio"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"dati.txt"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestElencoRighe)
+#include "tst_elencorighe.moc"
