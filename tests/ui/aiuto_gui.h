@@ -1,0 +1,98 @@
+#pragma once
+// Small aids for the GUI tests: answering modal windows from inside their exec(), catching the
+// error box, and a throw-away working folder.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace aiuto {
+
+// Polls until a visible modal window shows up that is not the one active at the call (and,
+// when nome is given, has that objectName), then runs azione on it once. Gives up silently
+// after attesaMs: the test then sees that nothing was answered. Arm it before the step that
+// opens the window, since exec() does not return until the window is closed.
+inline void rispondiModale(const QString& nome, std::function<void(QWidget*)> azione,
+                           int attesaMs = 5000) {
+    const QPointer<QWidget> prima = QApplication::activeModalWidget();
+    auto* t = new QTimer(qApp);
+    t->setInterval(5);
+    const QDeadlineTimer scadenza(attesaMs);
+    QObject::connect(t, &QTimer::timeout, t, [t, prima, nome, azione = std::move(azione), scadenza] {
+        QWidget* w = QApplication::activeModalWidget();
+        const bool trovato = w && w != prima && w->isVisible() &&
+                             (nome.isEmpty() || w->objectName() == nome);
+        if (!trovato && !scadenza.hasExpired()) return;
+        t->stop();
+        t->deleteLater();
+        if (trovato) azione(w);
+    });
+    t->start();
+}
+
+inline void rispondiModale(std::function<void(QWidget*)> azione, int attesaMs = 5000) {
+    rispondiModale(QString(), std::move(azione), attesaMs);
+}
+
+// Answers a file dialog as the user would by typing a full path and confirming.
+inline void accettaFile(QWidget* w, const QString& percorso) {
+    auto* d = qobject_cast<QFileDialog*>(w);
+    if (!d) return;
+    d->selectFile(percorso);
+    static_cast<QDialog*>(d)->accept();  // QFileDialog::accept checks the typed name
+}
+
+inline void premi(QWidget* finestra, const QString& pulsante) {
+    if (auto* b = finestra->findChild<QAbstractButton*>(pulsante)) b->click();
+}
+
+// Runs passi with the error box watched for: returns the box's text ("" when no box came up)
+// after pressing its OK button.
+inline QString attendiErrore(const std::function<void()>& passi, int attesaMs = 5000) {
+    auto testo = std::make_shared<QString>();
+    const QPointer<QWidget> prima = QApplication::activeModalWidget();
+    QTimer t;
+    t.setInterval(5);
+    const QDeadlineTimer scadenza(attesaMs);
+    QObject::connect(&t, &QTimer::timeout, &t, [&t, prima, testo, scadenza] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box != prima && box->isVisible() &&
+            box->objectName() == QLatin1String("BoxErrore")) {
+            t.stop();
+            *testo = box->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+            else box->reject();
+        } else if (scadenza.hasExpired()) {
+            t.stop();
+        }
+    });
+    t.start();
+    passi();
+    return *testo;
+}
+
+// A fresh working folder for one test; the previous one comes back at the end.
+class CartellaDiLavoro {
+public:
+    CartellaDiLavoro() : prima_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~CartellaDiLavoro() { QDir::setCurrent(prima_); }
+    CartellaDiLavoro(const CartellaDiLavoro&) = delete;
+    CartellaDiLavoro& operator=(const CartellaDiLavoro&) = delete;
+
+    bool valida() const { return dir_.isValid(); }
+    QString percorso() const { return QDir(dir_.path()).canonicalPath(); }
+    QString file(const QString& nome) const { return QDir(percorso()).filePath(nome); }
+
+private:
+    QTemporaryDir dir_;
+    QString prima_;
+};
+
+}  // namespace aiuto
