@@ -1,0 +1,71 @@
+// The microscopic model: Van Aerde car following per lane, 0.1 s steps, deterministic.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "rete.h"
+
+namespace intgrats {
+
+constexpr double kPasso = 0.1;  // s
+
+struct StatArco {
+    long long entrati = 0, usciti = 0;
+    double vehSecondi = 0, vehMetri = 0;
+    double sommaTempi = 0, sommaRitardi = 0;  // over the vehicles that left
+    int codaMax = 0;
+};
+
+struct StatOD {
+    long long generati = 0, arrivati = 0, nonGenerati = 0;
+    double sommaTempi = 0, sommaRitardi = 0;
+    double minTempo = std::numeric_limits<double>::infinity(), maxTempo = 0;
+};
+
+struct PuntoSerie {
+    int arco = 0, intervallo = 0;
+    double inizio = 0, fine = 0;
+    long long usciti = 0;
+    double vehSecondi = 0, vehMetri = 0;
+    int codaMax = 0;
+};
+
+struct Risultati {
+    std::vector<StatArco> archi;
+    std::vector<StatOD> od;
+    std::vector<PuntoSerie> serie;  // surveilled links, interval by interval
+    long long generati = 0, arrivati = 0, inRete = 0, inAttesa = 0;
+    double vehKm = 0, vehOre = 0;
+    double ritardoOre = 0;  // time spent (on links and waiting) less free-flow time of the distance covered
+    long long aggiornamenti = 0;  // vehicle-steps
+    int massimoInRete = 0;
+};
+
+class Simulazione {
+public:
+    // The network must come without errors from leggiRete; warnings found here join diag.
+    Simulazione(const Rete& rete, Diagnostica& diag);
+    ~Simulazione();
+    Simulazione(const Simulazione&) = delete;
+    Simulazione& operator=(const Simulazione&) = delete;
+
+    bool finita() const;
+    void passo();
+    // Runs to the end; avanzamento is called once per interval with the simulated time.
+    void esegui(const std::function<void(double)>& avanzamento = {});
+
+    double tempo() const;
+    int veicoliInRete() const;
+    int veicoliInAttesa() const;
+    std::size_t byteModello() const;  // the model's own allocations
+    const Risultati& risultati();       // closes the open statistics; call once the run is over
+
+private:
+    struct Dati;
+    Dati* d;
+};
+
+}  // namespace intgrats

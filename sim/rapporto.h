@@ -1,0 +1,24 @@
+// The report Risultat.txt: Italian, UTF-8 with byte-order mark, CR LF.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "modello.h"
+#include "rete.h"
+
+namespace intgrats {
+
+struct Prestazioni {
+    double secondi = -1;  // computing time of the run, negative when there was none
+    double aggiornamentiAlSecondo = -1;
+};
+
+// A full report when ris is given, otherwise the heading, the warnings and the errors only.
+std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risultati* ris,
+                          const Prestazioni& prest);
+
+bool scriviRapporto(const std::filesystem::path& percorso, const std::string& testo,
+                    std::string& errore);
+
+}  // namespace intgrats

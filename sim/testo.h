@@ -1,0 +1,36 @@
+// Reading the front end's text files: encodings, line breaks, fields and number texts.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace intgrats {
+
+// Lines of a file decoded to UTF-8, without their breaks. The front end writes Windows-1252
+// unless the buffer was loaded from a file with a byte-order mark, so the mark decides.
+bool leggiRighe(const std::filesystem::path& percorso, std::vector<std::string>& righe,
+                std::string& errore);
+
+// Pure decoding, kept apart so that it can be tried on bytes.
+std::vector<std::string> decodificaRighe(std::string_view byte);
+
+// Tab-separated fields (an empty field between two tabs stays a field, so columns never shift);
+// a line typed without tabs is split at runs of blanks. Blanks around each field are dropped.
+std::vector<std::string> dividiCampi(std::string_view riga);
+
+std::string_view senzaSpazi(std::string_view t);
+
+// A decimal number with "," or "." as separator and an optional exponent; nothing else.
+std::optional<double> leggiNumero(std::string_view t);
+
+// A whole number that may carry a thousands separator ("2.175" or "2,175" is 2175); a text
+// that does not look grouped is read as a plain number.
+std::optional<double> leggiNumeroRaggruppato(std::string_view t);
+
+// A number that must be whole.
+std::optional<long long> leggiIntero(std::string_view t);
+
+}  // namespace intgrats
