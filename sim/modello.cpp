@@ -10,7 +10,7 @@ namespace intgrats {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kFrenataComoda = 3.0;  // m/s^2: below this a driver stops at the amber
+constexpr double kFrenataMassima = 7.5;  // m/s^2: a driver who can stop at the end of green does
 constexpr double kAccMax = 3.0;         // m/s^2 from standstill
 constexpr double kAccMin = 0.5;         // m/s^2 left at free speed
 constexpr uint32_t kNessuno = 0xFFFFFFFFu;
@@ -597,8 +597,8 @@ struct Simulazione::Dati {
     bool fermaAllaLinea(const ArcoSim& a, int k, double x, double u) const {
         if (k < a.bloccate) return true;
         if (a.verde) return false;
-        // At the end of green a driver too close to stop comfortably goes on.
-        if (a.giallo && u * u > 2 * kFrenataComoda * (a.L - x)) return false;
+        // At the end of green only a driver who cannot stop at all goes on.
+        if (a.giallo && u * u > 2 * kFrenataMassima * (a.L - x)) return false;
         return true;
     }
 
