@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
@@ -138,6 +139,13 @@ QString motivoCreazione(const QString& percorso, const QString& riserva) {
     return riserva;
 }
 
+QString motivoScrittura(const QString& percorso, qint64 dimensione, const QString& riserva) {
+    const QStorageInfo disco(QFileInfo(percorso).absolutePath());
+    if (disco.isValid() && disco.bytesAvailable() < dimensione)
+        return QStringLiteral("Spazio insufficiente sul disco");
+    return riserva;
+}
+
 Errore erroreCreazione(const QString& percorso, const QString& motivo) {
     return Errore(QStringLiteral("Cannot create file \"%1\". %2")
                       .arg(percorsoPerMessaggio(percorso), motivo));
@@ -237,8 +245,16 @@ void ElencoRighe::SaveToFile(const QString& percorso) const {
 
     const QByteArray byte = comeByte();
     // Until commit the old file stays whole; a failure part-way leaves it as it was.
-    if (file.write(byte) != byte.size() || !file.commit()) {
-        const QString motivo = file.errorString();
+    // A short write is no error to Qt: write on until the system says why it stops. Flush
+    // before commit, whose own failure forgets the reason.
+    qint64 scritti = 0;
+    while (scritti < byte.size()) {
+        const qint64 n = file.write(byte.constData() + scritti, byte.size() - scritti);
+        if (n <= 0) break;
+        scritti += n;
+    }
+    if (scritti != byte.size() || !file.flush() || !file.commit()) {
+        const QString motivo = motivoScrittura(percorso, byte.size(), file.errorString());
         file.cancelWriting();
         throw Errore(QStringLiteral("Errore di scrittura del file \"%1\". %2")
                          .arg(percorsoPerMessaggio(percorso), motivo));

@@ -25,7 +25,8 @@ class ElencoRighe {
     QString Text() const;                // lines joined by CR LF
     void setText(const QString& testo);  // any line break becomes CR LF
 
-    // Throw Errore with the open/create message; the path is made absolute for the message.
+    // Throw Errore with the open, create or write message, the path made absolute. A save
+    // replaces an existing file only once the whole text is written (QSaveFile).
     void LoadFromFile(const QString& percorso);
     void SaveToFile(const QString& percorso) const;
 

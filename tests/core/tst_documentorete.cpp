@@ -16,7 +16,9 @@ QStringList nodo(const QString& n, const QString& x, const QString& y) {
 QStringList arco(const QString& da, const QString& a) {
     return {A, "1", "nodo iniziale", da, "nodo finale", a};
 }
-QStringList percorso() { return {P, "1", "nodo iniziale", "1", "nodo finale", "2", "Flss Assegn", "5"}; }
+QStringList percorso() {
+    return {P, "1", "nodo iniziale", "1", "nodo finale", "2", "Flss Assegn", "5"};
+}
 
 // Lines joined by CR LF; `chiuso` adds the final break.
 void riempi(ElencoRighe& t, const QStringList& righe, bool chiuso = true) {
@@ -91,7 +93,7 @@ QString intero(const QString& t) { return "!''" + t + "'' is not a valid integer
 class TestDocumentoRete : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void esempioCompleto() {
         ElencoRighe t;
         DocumentoRete d(t);
@@ -102,13 +104,42 @@ private slots:
         d.aggiungiArco(1, "1", "2");
         d.aggiungiPercorso(1, "1", "2", "800");
 
-        const QStringList attese = {
-            "---Quintaris---", "--Interfaccia--", "----IntGrats---", "----Dostra-----",
-            "--Tavirelo Q.--", "---------------", "***DATI RETE***", "\\", "\\", "3600",
-            "---NODO---", "1", "X", "120", "Y", "80",
-            "---NODO---", "2", "X", "300", "Y", "210",
-            "---ARCO---", "1", "nodo iniziale", "1", "nodo finale", "2",
-            "---PERCORSO---", "1", "nodo iniziale", "1", "nodo finale", "2", "Flss Assegn", "800"};
+        const QStringList attese = {"---Quintaris---",
+                                    "--Interfaccia--",
+                                    "----IntGrats---",
+                                    "----Dostra-----",
+                                    "--Tavirelo Q.--",
+                                    "---------------",
+                                    "***DATI RETE***",
+                                    "\\",
+                                    "\\",
+                                    "3600",
+                                    "---NODO---",
+                                    "1",
+                                    "X",
+                                    "120",
+                                    "Y",
+                                    "80",
+                                    "---NODO---",
+                                    "2",
+                                    "X",
+                                    "300",
+                                    "Y",
+                                    "210",
+                                    "---ARCO---",
+                                    "1",
+                                    "nodo iniziale",
+                                    "1",
+                                    "nodo finale",
+                                    "2",
+                                    "---PERCORSO---",
+                                    "1",
+                                    "nodo iniziale",
+                                    "1",
+                                    "nodo finale",
+                                    "2",
+                                    "Flss Assegn",
+                                    "800"};
         QCOMPARE(t.Count(), 36);
         QCOMPARE(t.Text(), attese.join("\r\n") + "\r\n");
         for (int i = 0; i < 7; ++i) QCOMPARE(t.Strings(i).size(), 15);
@@ -139,23 +170,31 @@ private slots:
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("atteso");  // "(x,y)" or "!message"
         const QStringList due3 = nodo("3", "1", "1") + nodo("3", "2", "2");
-        QTest::newRow("l'ultimo vince") << due3 << "3" << "(2,2)";
-        QTest::newRow("nessuno: resta") << due3 << "4" << "(-1,-1)";
+        QTest::newRow("l'ultimo vince") << due3 << "3"
+                                        << "(2,2)";
+        QTest::newRow("nessuno: resta") << due3 << "4"
+                                        << "(-1,-1)";
         QStringList simili = nodo("1", "1", "1") + nodo("01", "2", "2") + nodo("1 ", "3", "3");
-        QTest::newRow("1") << simili << "1" << "(1,1)";
-        QTest::newRow("01") << simili << "01" << "(2,2)";
-        QTest::newRow("1 spazio") << simili << "1 " << "(3,3)";
+        QTest::newRow("1") << simili << "1"
+                           << "(1,1)";
+        QTest::newRow("01") << simili << "01"
+                            << "(2,2)";
+        QTest::newRow("1 spazio") << simili << "1 "
+                                  << "(3,3)";
         const QStringList rotto = nodo("5", "7", "8") + nodo("6", "12.5", "9");
-        QTest::newRow("altro numero non tocca 12.5") << rotto << "5" << "(7,8)";
+        QTest::newRow("altro numero non tocca 12.5") << rotto << "5"
+                                                     << "(7,8)";
         QTest::newRow("12.5") << rotto << "6" << intero("12.5");
         QTest::newRow("duplicato rotto prima")
             << nodo("4", "y", "0") + nodo("4", "1", "2") << "4" << intero("y");
         const QStringList coda = nodo("1", "1", "1") + QStringList{N};
-        QTest::newRow("marcatore ultimo, cercato 1") << coda << "1" << "(1,1)";
+        QTest::newRow("marcatore ultimo, cercato 1") << coda << "1"
+                                                     << "(1,1)";
         QTest::newRow("marcatore ultimo, cercato vuoto") << coda << "" << intero("");
         const QStringList corta = nodo("1", "1", "1") + QStringList{N, "7", "X"};
         QTest::newRow("coordinate oltre la fine") << corta << "7" << intero("");
-        QTest::newRow("record corto non cercato") << corta << "1" << "(1,1)";
+        QTest::newRow("record corto non cercato") << corta << "1"
+                                                  << "(1,1)";
         QTest::newRow("numero uguale al marcatore")
             << QStringList{N, N, "X", "4", "Y", "5"} << N << "(4,5)";
     }
@@ -179,8 +218,9 @@ private slots:
 
     void passi() {
         ElencoRighe t;
-        riempi(t, nodo("1", "1", "2") + nodo("2", "z", "4") + nodo("3", "5", "6") +
-                      arco("1", "3") + QStringList{A, "2", "nodo iniziale", "9"},
+        riempi(t,
+               nodo("1", "1", "2") + nodo("2", "z", "4") + nodo("3", "5", "6") + arco("1", "3") +
+                   QStringList{A, "2", "nodo iniziale", "9"},
                false);
         const DocumentoRete d(t);
 
@@ -219,15 +259,12 @@ private slots:
             << nodi12 + arco("9", "1") + arco("2", "9") + arco("9", "9")
             << punti({0, 0}, {5, 6}) + punti({7, 8}, {5, 6}) + punti({7, 8}, {5, 6});
         QTest::newRow("stesso nodo ai due capi")
-            << nodo("3", "1", "1") + arco("3", "3") + nodo("3", "2", "2")
-            << punti({2, 2}, {2, 2});
-        QTest::newRow("percorsi tra gli archi")
-            << nodi12 + percorso() + arco("1", "2") + percorso()
-            << "P " + punti({5, 6}, {7, 8}) + "P ";
-        QTest::newRow("duplicato rotto prima")
-            << nodi12 + arco("1", "2") + nodo("4", "12.5", "0") + nodo("4", "1", "2") +
-                   arco("1", "4")
-            << punti({5, 6}, {7, 8}) + intero("12.5");
+            << nodo("3", "1", "1") + arco("3", "3") + nodo("3", "2", "2") << punti({2, 2}, {2, 2});
+        QTest::newRow("percorsi tra gli archi") << nodi12 + percorso() + arco("1", "2") + percorso()
+                                                << "P " + punti({5, 6}, {7, 8}) + "P ";
+        QTest::newRow("duplicato rotto prima") << nodi12 + arco("1", "2") + nodo("4", "12.5", "0") +
+                                                      nodo("4", "1", "2") + arco("1", "4")
+                                               << punti({5, 6}, {7, 8}) + intero("12.5");
         // The end's record stands first, so its conversion fails before the start's.
         QTest::newRow("fine prima dell'inizio")
             << nodo("2", "a", "0") + nodo("1", "b", "0") + arco("1", "2") << intero("a");

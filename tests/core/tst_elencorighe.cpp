@@ -1,9 +1,10 @@
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <sys/resource.h>
 
 #include "casi_righe.h"
 #include "elencorighe.h"
@@ -39,7 +40,7 @@ QString messaggioDi(const std::function<void()>& fai) {
 class TestElencoRighe : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void righe_data() {
         CasiRighe::aggiungiColonne();
         CasiRighe::aggiungiCasi();
@@ -58,32 +59,35 @@ private slots:
         QTest::newRow("vuoto") << QByteArray() << "" << Codifica::Ansi << QByteArray();
         QTest::newRow("a LF b") << QByteArray("a\nb") << "a\r\nb" << Codifica::Ansi
                                 << QByteArray("a\r\nb");
-        QTest::newRow("x CR CR LF") << QByteArray("x\r\r\n") << "x\r\n\r\n" << Codifica::Ansi
-                                    << QByteArray("x\r\n\r\n");
+        QTest::newRow("x CR CR LF") << QByteArray("x\r\r\n") << "x\r\n\r\n"
+                                    << Codifica::Ansi << QByteArray("x\r\n\r\n");
         QTest::newRow("1252") << QByteArray("\xE8\x80\x9F\x81 \xFF") << u"è€Ÿ\u0081 ÿ"_s
                               << Codifica::Ansi << QByteArray("\xE8\x80\x9F\x81 \xFF");
         QTest::newRow("utf-8") << QByteArray("\xEF\xBB\xBF\xC3\xA8\r\n") << u"è\r\n"_s
                                << Codifica::Utf8 << QByteArray("\xEF\xBB\xBF\xC3\xA8\r\n");
         // Only the first mark is the encoding's; a second one is text.
-        QTest::newRow("utf-8 due bom")
-            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
-                          "a")
-            << u"\uFEFFa"_s << Codifica::Utf8
-            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
-                          "a");
-        QTest::newRow("utf-8 lf") << QByteArray("\xEF\xBB\xBF"
-                                                "a\nb\n")
-                                  << "a\r\nb\r\n" << Codifica::Utf8
-                                  << QByteArray("\xEF\xBB\xBF"
-                                                "a\r\nb\r\n");
-        QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE\xE8\0\n\0\xAC\x20", 8)
-                                   << u"è\r\n€"_s << Codifica::Utf16LE
-                                   << QByteArray("\xFF\xFE\xE8\0\r\0\n\0\xAC\x20", 10);
+        QTest::newRow("utf-8 due bom") << QByteArray(
+                                              "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                              "a")
+                                       << u"\uFEFFa"_s << Codifica::Utf8
+                                       << QByteArray(
+                                              "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                              "a");
+        QTest::newRow("utf-8 lf") << QByteArray(
+                                         "\xEF\xBB\xBF"
+                                         "a\nb\n")
+                                  << "a\r\nb\r\n"
+                                  << Codifica::Utf8
+                                  << QByteArray(
+                                         "\xEF\xBB\xBF"
+                                         "a\r\nb\r\n");
+        QTest::newRow("utf-16 le")
+            << QByteArray("\xFF\xFE\xE8\0\n\0\xAC\x20", 8) << u"è\r\n€"_s << Codifica::Utf16LE
+            << QByteArray("\xFF\xFE\xE8\0\r\0\n\0\xAC\x20", 10);
         QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\0a\0\r", 6) << "a\r\n"
-                                   << Codifica::Utf16BE
-                                   << QByteArray("\xFE\xFF\0a\0\r\0\n", 8);
-        QTest::newRow("bom monco") << QByteArray("\xEF\xBB") << u"ï»"_s << Codifica::Ansi
-                                   << QByteArray("\xEF\xBB");
+                                   << Codifica::Utf16BE << QByteArray("\xFE\xFF\0a\0\r\0\n", 8);
+        QTest::newRow("bom monco")
+            << QByteArray("\xEF\xBB") << u"ï»"_s << Codifica::Ansi << QByteArray("\xEF\xBB");
     }
     void byte() {
         QFETCH(QByteArray, letti);
@@ -115,9 +119,10 @@ private slots:
     void caricaESalvaFile() {
         QTemporaryDir dir;
         const QString origine = dir.filePath("origine.txt");
-        const QByteArray byte("\xFF\xFE"
-                              "a\0\r\0\n\0b\0",
-                              10);
+        const QByteArray byte(
+            "\xFF\xFE"
+            "a\0\r\0\n\0b\0",
+            10);
         scrivi(origine, byte);
         ElencoRighe e;
         e.LoadFromFile(origine);
@@ -197,9 +202,11 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &prima);
         std::signal(SIGXFSZ, gestore);
 
-        QVERIFY2(messaggio.startsWith(
-                     QString("Errore di scrittura del file \"%1\". ").arg(percorso)),
-                 qPrintable(messaggio));
+        QVERIFY2(
+            messaggio.startsWith(QString("Errore di scrittura del file \"%1\". ").arg(percorso)),
+            qPrintable(messaggio));
+        // The system's reason, not Qt's silence about a short write.
+        QVERIFY2(!messaggio.endsWith("Unknown error"), qPrintable(messaggio));
         QCOMPARE(leggi(percorso), QByteArray("vecchio"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"dati.txt"});
     }

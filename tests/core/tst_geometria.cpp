@@ -5,7 +5,7 @@
 class TestGeometria : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void marcatore_data() {
         QTest::addColumn<QPoint>("da");
         QTest::addColumn<QPoint>("verso");

@@ -23,7 +23,7 @@ void usaLocale() {
 class TestNumeri : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() { QLocale::setDefault(QLocale::system()); }
 
     void separatori_data() {
@@ -75,7 +75,9 @@ private slots:
         QTest::addColumn<bool>("valido");
         QTest::addColumn<qint32>("valore");
         auto ok = [](const char* t, qint32 v) { QTest::newRow(t) << QString(t) << true << v; };
-        auto ko = [](const char* nome, const QString& t) { QTest::newRow(nome) << t << false << 0; };
+        auto ko = [](const char* nome, const QString& t) {
+            QTest::newRow(nome) << t << false << 0;
+        };
         ok(" 12", 12);
         ok("   -3", -3);
         ok("+7", 7);
@@ -146,8 +148,8 @@ private slots:
         ok("it_IT", "-1,5e-2", -150);
         ok("it_IT", "2E", 20000);
         ok("it_IT", "2e+", 20000);
-        ok("it_IT", "0,00005", 0);      // a half: the even neighbour is 0
-        ok("it_IT", "0,00015", 2);      // and here 2
+        ok("it_IT", "0,00005", 0);  // a half: the even neighbour is 0
+        ok("it_IT", "0,00015", 2);  // and here 2
         ok("it_IT", "0,00025", 2);
         ok("it_IT", "0,000250001", 3);  // just over the half
         ok("it_IT", "-0,00015", -2);
