@@ -917,6 +917,10 @@ struct Simulazione::Dati {
         ris.ritardoOre = (ritardoArrivati + tempoAncoraInRete - ff + attesa) / 3600;
         ris.inRete = inRete;
         ris.inAttesa = inAttesa;
+        for (const auto& cs : corsie)
+            for (uint32_t i = 0; i < cs.size(); ++i) ++ris.od[veicoli[cs[i].id].od].inRete;
+        for (const auto& coda : code)
+            for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[veicoli[coda[i]].od].inAttesa;
     }
 };
 

@@ -21,6 +21,7 @@ struct StatArco {
 
 struct StatOD {
     long long generati = 0, arrivati = 0, nonGenerati = 0;
+    long long inRete = 0, inAttesa = 0;  // at the end
     double sommaTempi = 0, sommaRitardi = 0;
     double minTempo = std::numeric_limits<double>::infinity(), maxTempo = 0;
 };

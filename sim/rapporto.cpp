@@ -108,7 +108,7 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
 
     r("FLUSSI O-D");
     r.riga({"flusso", "origine", "destinazione", "generati", "arrivati", "tempo_medio_s",
-            "tempo_min_s", "tempo_max_s", "ritardo_medio_s"});
+            "tempo_min_s", "tempo_max_s", "ritardo_medio_s", "ancora_in_rete", "in_attesa"});
     for (size_t i = 0; i < rete.od.size(); ++i) {
         const RigaOD& o = rete.od[i];
         const StatOD& s = ris->od[i];
@@ -117,7 +117,8 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
         r.riga({o.numero, rete.nodi[o.origine].numero, rete.nodi[o.destinazione].numero,
                 std::to_string(s.generati), std::to_string(s.arrivati),
                 quoziente(s.sommaTempi, arrivati, 1), c ? num(s.minTempo, 1) : "-",
-                c ? num(s.maxTempo, 1) : "-", quoziente(s.sommaRitardi, arrivati, 1)});
+                c ? num(s.maxTempo, 1) : "-", quoziente(s.sommaRitardi, arrivati, 1),
+                std::to_string(s.inRete), std::to_string(s.inAttesa)});
     }
     r();
 

@@ -1,0 +1,369 @@
+// Whole runs of intgrats on input folders written as the front end writes them; the facts
+// checked are read back from the report, as a user would read them.
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+const double e = std::exp(1.0);
+
+// One run's input: rows without their title and header lines, which the fixture adds.
+struct Scenario {
+    QString parametri = "3600\t120\t0\t1\t1";
+    QStringList nodi{"1\t0\t0\t1\t-1\t0", "2\t2\t0\t1\t-2\t0"};
+    QStringList archi, od, semafori, incidenti;
+    QString intestazioneArchi;  // empty: the true row count
+    bool utf8ConLf = false;
+    QStringList senza;  // files not written
+};
+
+// A link row as "2. Memorizza Arco" builds it: speed at capacity vf/2, jam density e*c/(vf/2),
+// both whole, the latter with the Italian thousands separator.
+QString arco(int n, int da, int a, const QString& km, int corsie = 1, double vf = 100,
+             double c = 2000, int semaforo = 0, int fase1 = 0, const QString& proibiti = "00000") {
+    double vc = vf / 2, kj = e * c / vc;
+    long long k = std::llround(kj);
+    QString kjTesto = k >= 1000 ? QString("%1.%2").arg(k / 1000).arg(k % 1000, 3, 10, QChar('0'))
+                                : QString::number(k);
+    return QStringList{QString::number(n), QString::number(da), QString::number(a), km,
+                       QString::number(vf), QString::number(c), QString::number(corsie), "0",
+                       QString::number(std::llround(vc)), kjTesto, "0", "0", "0", "0", "0",
+                       QString::number(semaforo), QString::number(fase1), "0", proibiti, "11111"}
+        .join('\t');
+}
+
+QString flusso(int n, int o, int d, double q, int t0, int t1) {
+    return QString("%1\t%2\t%3\t%4\t1\t%5\t%6\t1\t0\t0\t0\t0\t0\t1").arg(n).arg(o).arg(d).arg(q).arg(t0).arg(t1);
+}
+
+class Rapporto {
+public:
+    explicit Rapporto(const QByteArray& b = {}) : grezzo(b) {
+        QByteArray t = b.startsWith("\xEF\xBB\xBF") ? b.mid(3) : b;
+        righe = QString::fromUtf8(t).split("\r\n");
+    }
+    QByteArray grezzo;
+    QStringList righe;
+
+    bool haSezione(const QString& nome) const { return righe.contains(nome); }
+    QStringList sezione(const QString& nome) const {
+        QStringList s;
+        for (qsizetype i = righe.indexOf(nome) + 1; i > 0 && i < righe.size() && !righe[i].isEmpty(); ++i)
+            s << righe[i];
+        return s;
+    }
+    double riepilogo(const QString& inizio) const {
+        for (const auto& r : sezione("RIEPILOGO"))
+            if (r.startsWith(inizio)) return r.section(": ", -1).toDouble();
+        return NAN;
+    }
+    QList<QMap<QString, QString>> tabella(const QString& nome) const {
+        QStringList s = sezione(nome);
+        QList<QMap<QString, QString>> t;
+        if (s.isEmpty()) return t;
+        QStringList colonne = s[0].split('\t');
+        for (qsizetype i = 1; i < s.size(); ++i) {
+            QStringList v = s[i].split('\t');
+            QMap<QString, QString> riga;
+            for (qsizetype k = 0; k < colonne.size() && k < v.size(); ++k) riga[colonne[k]] = v[k];
+            t << riga;
+        }
+        return t;
+    }
+    // The row whose first column holds numero.
+    QMap<QString, QString> riga(const QString& nome, const QString& numero) const {
+        QStringList s = sezione(nome);
+        QString chiave = s.isEmpty() ? QString() : s[0].section('\t', 0, 0);
+        for (const auto& r : tabella(nome))
+            if (r.value(chiave) == numero) return r;
+        return {};
+    }
+    double valore(const QString& nome, const QString& numero, const QString& colonna) const {
+        return riga(nome, numero).value(colonna, "nan").toDouble();
+    }
+};
+
+struct Esito {
+    int codice = -1;
+    Rapporto rapporto;
+    bool scritto = false;
+};
+
+void scrivi(const QString& percorso, const QString& titolo, const QString& intestazione,
+            const QStringList& righe, bool utf8ConLf) {
+    QStringList tutte{titolo, intestazione};
+    tutte += righe;
+    QString a_capo = utf8ConLf ? "\n" : "\r\n";
+    QByteArray b = utf8ConLf ? QByteArray("\xEF\xBB\xBF") + (tutte.join(a_capo) + a_capo).toUtf8()
+                             : (tutte.join(a_capo) + a_capo).toLatin1();
+    QFile f(percorso);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+Esito esegui(const Scenario& s) {
+    Esito esito;
+    QTemporaryDir cartella;
+    if (!cartella.isValid()) return esito;
+    auto dentro = [&](const QString& n) { return cartella.filePath(n); };
+    auto scriviSe = [&](const QString& nome, const QString& titolo, const QString& intestazione,
+                        const QStringList& righe) {
+        if (!s.senza.contains(nome)) scrivi(dentro(nome), titolo, intestazione, righe, s.utf8ConLf);
+    };
+    QStringList master{"prova", s.parametri, "\\", "\\", "FileNodi.dat", "FileArchi.dat",
+                       "FileSemafori.dat", "FileMatriceOD.dat", "FileIncidenti.dat"};
+    for (int i = 0; i < 4; ++i) master << "none";
+    master << "Risultat.txt";
+    for (int i = 0; i < 19; ++i) master << "none";
+    if (!s.senza.contains("master.int")) {
+        QFile f(dentro("master.int"));
+        if (!f.open(QIODevice::WriteOnly)) return esito;
+        f.write((master.join("\r\n") + "\r\n").toLatin1());
+    }
+    scriviSe("FileNodi.dat", "Dati sui Nodi", QString("%1\t1\t1").arg(s.nodi.size()), s.nodi);
+    scriviSe("FileArchi.dat", "Dati sugli Archi",
+             s.intestazioneArchi.isEmpty() ? QString("%1\t1\t1\t1\t1\t1").arg(s.archi.size())
+                                           : s.intestazioneArchi,
+             s.archi);
+    scriviSe("FileMatriceOD.dat", "Dati sui flussi", QString("%1\t0\t0\t1").arg(s.od.size()), s.od);
+    scriviSe("FileSemafori.dat", "Dati sui Semafori",
+             s.semafori.isEmpty() ? "0\t0\t0" : QString::number(s.semafori.size()), s.semafori);
+    scriviSe("FileIncidenti.dat", "Dati sugli Incidenti", QString::number(s.incidenti.size()),
+             s.incidenti);
+
+    QProcess p;
+    p.setWorkingDirectory(cartella.path());
+    p.start(QStringLiteral(CARTELLA_BIN "/intgrats"), {"master.int"});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return esito;
+    esito.codice = p.exitCode();
+    QFile r(dentro("Risultat.txt"));
+    if (r.open(QIODevice::ReadOnly)) {
+        esito.scritto = true;
+        esito.rapporto = Rapporto(r.readAll());
+    }
+    return esito;
+}
+
+Scenario unArco(const QString& km, double q, int t0, int t1, double c = 2000) {
+    Scenario s;
+    s.archi << arco(1, 1, 2, km, 1, 100, c);
+    s.od << flusso(1, 1, 2, q, t0, t1);
+    return s;
+}
+
+// The lines of a report that may differ between two runs of the same files.
+QStringList senzaTempi(const Rapporto& r) {
+    QStringList l;
+    for (const auto& x : r.righe)
+        if (!x.startsWith("tempo di calcolo") && !x.startsWith("aggiornamenti di veicolo")) l << x;
+    return l;
+}
+
+}  // namespace
+
+class TstIntgrats : public QObject {
+    Q_OBJECT
+private slots:
+    // vf 100, vc 50, c 2000 per lane, kj = e*c/vc throughout.
+    void equilibrio_data() {
+        QTest::addColumn<double>("flusso");
+        QTest::addColumn<QString>("colonna");
+        QTest::addColumn<double>("atteso");
+        QTest::addColumn<double>("tolleranza");
+        QTest::newRow("one vehicle crosses 2 km in 72 s") << 1.0 << "tempo_medio_s" << 72.0 << 0.1;
+        QTest::newRow("200 veh/h run at about 98 km/h") << 200.0 << "velocità_km/h" << 98.0 << 1.0;
+        QTest::newRow("1000 veh/h run at about 88 km/h") << 1000.0 << "velocità_km/h" << 88.0 << 1.5;
+    }
+    void equilibrio() {
+        QFETCH(double, flusso);
+        QFETCH(QString, colonna);
+        QFETCH(double, atteso);
+        QFETCH(double, tolleranza);
+        Esito es = esegui(unArco("2", flusso, 0, 3600));
+        QCOMPARE(es.codice, 0);
+        double v = es.rapporto.valore("ARCHI", "1", colonna);
+        QVERIFY2(std::fabs(v - atteso) <= tolleranza, qPrintable(QString::number(v)));
+    }
+
+    void capacitaDiUnaCorsia() {
+        Esito es = esegui(unArco("2", 3000, 0, 3600));
+        QCOMPARE(es.codice, 0);
+        // Once the first vehicles have crossed, every interval passes the lane's capacity.
+        int intervalli = 0;
+        for (const auto& r : es.rapporto.tabella("SERIE PER INTERVALLO")) {
+            if (r["inizio_s"].toDouble() < 600) continue;
+            double q = r["flusso_veic/h"].toDouble();
+            QVERIFY2(std::fabs(q - 2000) <= 100, qPrintable(QString::number(q)));
+            ++intervalli;
+        }
+        QCOMPARE(intervalli, 25);
+        QVERIFY(es.rapporto.riepilogo("veicoli in attesa all'origine") > 900);
+    }
+
+    // 2400 veh/h for half an hour into 2000 veh/h: the queue peaks at 200 and the delay is
+    // the triangle 0.5 * 200 * 0.6 h = 60 veh-h.
+    void codaDeterministica() {
+        Esito es = esegui(unArco("0.1", 2400, 0, 1800));
+        QCOMPARE(es.codice, 0);
+        double coda = es.rapporto.valore("ARCHI", "1", "coda_max_veic");
+        double ritardo = es.rapporto.riepilogo("ritardo totale");
+        QVERIFY2(std::fabs(coda - 200) <= 10, qPrintable(QString::number(coda)));
+        QVERIFY2(std::fabs(ritardo - 60) <= 3, qPrintable(QString::number(ritardo)));
+        QCOMPARE(es.rapporto.riepilogo("veicoli arrivati"), 1200.0);
+    }
+
+    // Cycle 90 s, 40 s of green, 600 of 1800 veh/h: Webster's uniform delay
+    // 90 (1 - 4/9)^2 / (2 (1 - 1/3)) = 20.8 s.
+    void semaforoWebster() {
+        Scenario s = unArco("0.5", 600, 0, 3600, 1800);
+        s.archi = QStringList{arco(1, 1, 2, "0.5", 1, 100, 1800, 1, 1)};
+        s.semafori << "1\t90\t0\t40\t40";
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        double d = es.rapporto.valore("ARCHI", "1", "ritardo_medio_s");
+        QVERIFY2(std::fabs(d - 20.8) <= 0.15 * 20.8, qPrintable(QString::number(d)));
+    }
+
+    // Two lanes at 3000 veh/h, one blocked downstream from 600 s to 1800 s: the queue grows
+    // at 1000 veh/h for 1200 s (333 vehicles) and empties at 1000 veh/h, 111 veh-h of delay.
+    // The same run without the incident gives the model's own delay at 3000 veh/h, subtracted.
+    void incidente() {
+        Scenario s;
+        s.parametri = "7200\t120\t0\t1\t1";
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0\t2\t-3\t0"};
+        s.archi << arco(1, 1, 2, "1", 2) << arco(2, 2, 3, "0.1", 2);
+        s.od << flusso(1, 1, 3, 3000, 0, 3600);
+        Esito senza = esegui(s);
+        s.incidenti << "1\t2\t1\t600\t1800";
+        Esito con = esegui(s);
+        QCOMPARE(senza.codice, 0);
+        QCOMPARE(con.codice, 0);
+        double ritardo = con.rapporto.riepilogo("ritardo totale") - senza.rapporto.riepilogo("ritardo totale");
+        double coda = con.rapporto.valore("ARCHI", "1", "coda_max_veic") -
+                      senza.rapporto.valore("ARCHI", "1", "coda_max_veic");
+        QVERIFY2(std::fabs(ritardo - 111.1) <= 0.05 * 111.1, qPrintable(QString::number(ritardo)));
+        QVERIFY2(std::fabs(coda - 333.3) <= 0.05 * 333.3, qPrintable(QString::number(coda)));
+        // Nothing may leave a link whose lanes are all blocked.
+        s.incidenti = QStringList{"1\t2\t2\t600\t1800"};
+        Esito tutte = esegui(s);
+        for (const auto& r : tutte.rapporto.tabella("SERIE PER INTERVALLO"))
+            if (r["arco"] == "2" && r["inizio_s"].toDouble() >= 720 && r["fine_s"].toDouble() <= 1800)
+                QCOMPARE(r["flusso_veic/h"], QString("0.0"));
+    }
+
+    // A network with a choice of routes, a closed shortcut, a signal, random arrivals and a pair
+    // no route joins: every vehicle is accounted for, and the same files give the same report.
+    void conservazioneERipetibilita() {
+        Scenario s;
+        s.parametri = "1800\t60\t7\t1\t1";
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t0\t1\t4\t0\t0",
+                             "4\t1\t1\t2\t-4\t0"};
+        s.archi << arco(1, 1, 2, "0.8", 1, 60, 1500) << arco(2, 2, 4, "0.8", 1, 60, 1500, 1, 1)
+                << arco(3, 1, 3, "1", 1, 60, 1500) << arco(4, 3, 4, "0.9", 1, 60, 1500, 1, 2)
+                << arco(5, 1, 4, "0.2", 2, 60, 1500, 0, 0, "10000");
+        s.semafori << "1\t60\t0\t25\t25";
+        s.od << flusso(1, 1, 4, 1400, 0, 1800) << flusso(2, 2, 4, 300, 0, 1200)
+             << flusso(3, 4, 1, 100, 0, 1800);
+        Esito a = esegui(s);
+        QCOMPARE(a.codice, 0);
+        const Rapporto& r = a.rapporto;
+
+        QVERIFY(r.grezzo.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(r.grezzo.count("\n"), r.grezzo.count("\r\n"));
+        QStringList ordine{"AVVISI", "RIEPILOGO", "ARCHI", "FLUSSI O-D", "SERIE PER INTERVALLO"};
+        for (qsizetype i = 1; i < ordine.size(); ++i)
+            QVERIFY(r.righe.indexOf(ordine[i - 1]) < r.righe.indexOf(ordine[i]));
+        QVERIFY(!r.haSezione("ERRORI"));
+
+        long long generati = 0;
+        for (const auto& o : r.tabella("FLUSSI O-D")) {
+            long long g = o["generati"].toLongLong();
+            QCOMPARE(g, o["arrivati"].toLongLong() + o["ancora_in_rete"].toLongLong() +
+                            o["in_attesa"].toLongLong());
+            generati += g;
+        }
+        QCOMPARE(double(generati), r.riepilogo("veicoli generati"));
+        QCOMPARE(r.riepilogo("veicoli generati"),
+                 r.riepilogo("veicoli arrivati") + r.riepilogo("veicoli ancora nella rete") +
+                     r.riepilogo("veicoli in attesa all'origine"));
+        QVERIFY(r.riepilogo("veicoli ancora nella rete") > 0);  // the run ends mid-demand
+
+        // The closed link carries nobody; the pair without a route is a warning, not a fault.
+        QCOMPARE(r.valore("ARCHI", "5", "entrati"), 0.0);
+        QVERIFY(r.valore("ARCHI", "4", "entrati") > 0);  // congestion spreads vehicles on both paths
+        QCOMPARE(r.valore("FLUSSI O-D", "3", "generati"), 0.0);
+        QVERIFY(r.sezione("AVVISI").filter("nessun percorso da 4 a 1").size() == 1);
+
+        Esito b = esegui(s);
+        QCOMPARE(senzaTempi(b.rapporto), senzaTempi(r));
+    }
+
+    // Files as a hand edit may leave them: UTF-8 with a mark, LF breaks, a stale header, a
+    // link without length, a jam density with a thousands separator.
+    void letturaTollerante() {
+        Scenario s;
+        s.utf8ConLf = true;
+        s.nodi = QStringList{"1\t0\t0\t1\t-1\t0", "2\t3\t4\t1\t-2\t0"};
+        s.archi << arco(1, 1, 2, "", 1, 50, 20000);
+        QVERIFY(s.archi[0].contains("\t2.175\t"));
+        s.intestazioneArchi = "3\t1\t1\t1\t1\t1";
+        s.od << flusso(1, 1, 2, 100, 0, 600);
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        QCOMPARE(es.rapporto.riga("ARCHI", "1").value("lunghezza_km"), QString("5.000"));
+        QStringList avvisi = es.rapporto.sezione("AVVISI");
+        QCOMPARE(avvisi.filter("FileArchi.dat, riga 2, campo 4 (lunghezza)").size(), 1);
+        QCOMPARE(avvisi.filter("FileArchi.dat, riga 1, campo 1").size(), 1);
+        QVERIFY(es.rapporto.riepilogo("veicoli arrivati") > 0);
+    }
+
+    void ingressiErrati_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("atteso");
+        QTest::newRow("missing link file") << "senzaArchi" << "FileArchi.dat: impossibile aprire";
+        QTest::newRow("missing master file") << "senzaMaster" << "master.int: impossibile aprire";
+        QTest::newRow("row with too few fields") << "pochiCampi" << "FileArchi.dat, riga 2: 5 campi";
+        QTest::newRow("link to an unknown node") << "arcoNodo" << "FileArchi.dat, riga 2, campo 3 (nodo finale): il nodo 9";
+        QTest::newRow("O-D from an unknown node") << "odNodo" << "FileMatriceOD.dat, riga 2, campo 2 (origine): il nodo 7";
+        QTest::newRow("letters in a number") << "lettere" << "FileArchi.dat, riga 2, campo 4 (lunghezza): '2,x' non è un numero";
+        QTest::newRow("empty capacity") << "capVuota" << "FileArchi.dat, riga 2, campo 6 (capacità): campo vuoto";
+        QTest::newRow("zero free speed") << "vfZero" << "FileArchi.dat, riga 2, campo 5 (velocità libera): deve essere maggiore di 0";
+        QTest::newRow("spacing not growing with speed") << "vanAerde" << "FileArchi.dat, riga 2, campo 10 (densità di congestione): arco 1: parametri non validi";
+        QTest::newRow("unknown signal") << "semaforo" << "FileArchi.dat, riga 2, campo 16 (semaforo): il semaforo 4";
+        QTest::newRow("letters in the duration") << "durata" << "master.int, riga 1, campo 1 (durata)";
+        QTest::newRow("incident on an unknown link") << "incidente" << "FileIncidenti.dat, riga 2, campo 2 (arco)";
+    }
+    void ingressiErrati() {
+        QFETCH(QString, caso);
+        QFETCH(QString, atteso);
+        Scenario s = unArco("2", 100, 0, 600);
+        auto campo = [&](int n, const QString& v) {
+            QStringList f = s.archi[0].split('\t');
+            f[n - 1] = v;
+            s.archi[0] = f.join('\t');
+        };
+        if (caso == "senzaArchi") s.senza << "FileArchi.dat";
+        if (caso == "senzaMaster") s.senza << "master.int";
+        if (caso == "pochiCampi") s.archi[0] = "1\t1\t2\t2\t100";
+        if (caso == "arcoNodo") campo(3, "9");
+        if (caso == "odNodo") s.od[0] = flusso(1, 7, 2, 100, 0, 600);
+        if (caso == "lettere") campo(4, "2,x");
+        if (caso == "capVuota") campo(6, "");
+        if (caso == "vfZero") campo(5, "0");
+        if (caso == "vanAerde") campo(10, "20");
+        if (caso == "semaforo") campo(16, "4");
+        if (caso == "durata") s.parametri = "un'ora\t120\t0\t1\t1";
+        if (caso == "incidente") s.incidenti << "1\t8\t1\t0\t100";
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 1);
+        QVERIFY(es.scritto);
+        QStringList errori = es.rapporto.sezione("ERRORI");
+        QVERIFY2(!errori.filter(atteso).isEmpty(), qPrintable(errori.join(" | ")));
+        QVERIFY(!es.rapporto.haSezione("RIEPILOGO"));
+        QVERIFY(!es.rapporto.haSezione("ARCHI"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstIntgrats)
+#include "tst_intgrats.moc"
