@@ -50,3 +50,21 @@ void PezziDocumento::sostituisciTutto(const QStringList& pezzi) {
     // setPlainText clears the undo history itself.
     documento_->setPlainText(pezzi.join(QLatin1Char('\n')));
 }
+
+void PezziDocumento::inserisci(int i, const QStringList& nuovi) {
+    SenzaAnnulla s(documento_);
+    QTextCursor c(documento_);
+    if (i < documento_->blockCount()) {
+        c.setPosition(documento_->findBlockByNumber(i).position());
+        for (const QString& p : nuovi) {
+            c.insertText(p);
+            c.insertBlock();
+        }
+    } else {
+        c.movePosition(QTextCursor::End);
+        for (const QString& p : nuovi) {
+            c.insertBlock();
+            c.insertText(p);
+        }
+    }
+}

@@ -13,6 +13,7 @@ public:
     void sostituisci(int i, const QString& testo) override;
     void aggiungi(const QString& testo) override;
     void sostituisciTutto(const QStringList& pezzi) override;
+    void inserisci(int i, const QStringList& nuovi) override;
 
 private:
     QTextDocument* documento_;
