@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -46,6 +47,9 @@ inline void accettaFile(QWidget* w, const QString& percorso) {
     auto* d = qobject_cast<QFileDialog*>(w);
     if (!d) return;
     d->selectFile(percorso);
+    // selectFile leaves the name field alone while it has the focus, as it does in a shown
+    // dialog: type the path there, as the user would.
+    if (auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) nome->setText(percorso);
     static_cast<QDialog*>(d)->accept();  // QFileDialog::accept checks the typed name
 }
 
