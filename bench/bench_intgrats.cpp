@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
                 picco / 1024.0, (picco - rssPrima) / 1024.0, perVeicolo,
                 ris.massimoInRete ? static_cast<double>(byteMax) / ris.massimoInRete : 0.0);
 
+    std::fflush(stdout);  // SUMO takes long: show ours first
     if (breve) {
         // SUMO needs seconds even for this small grid; CI keeps to our own figures.
         std::printf("confronto con SUMO solo nella prova completa (senza --breve)\n");
