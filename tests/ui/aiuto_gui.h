@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -42,15 +43,17 @@ inline void rispondiModale(std::function<void(QWidget*)> azione, int attesaMs = 
     rispondiModale(QString(), std::move(azione), attesaMs);
 }
 
-// Answers a file dialog as the user would by typing a full path and confirming.
+// Answers a file dialog as the user would by typing a full path and confirming. A dialog that
+// refuses the name is cancelled rather than left open, so that a test fails instead of hanging.
 inline void accettaFile(QWidget* w, const QString& percorso) {
     auto* d = qobject_cast<QFileDialog*>(w);
     if (!d) return;
     d->selectFile(percorso);
-    // selectFile leaves the name field alone while it has the focus, as it does in a shown
-    // dialog: type the path there, as the user would.
-    if (auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) nome->setText(percorso);
+    // selectFile leaves the name field alone while it has the focus: type into it instead.
+    if (auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        nome->setText(percorso);
     static_cast<QDialog*>(d)->accept();  // QFileDialog::accept checks the typed name
+    if (d->isVisible()) d->reject();
 }
 
 inline void premi(QWidget* finestra, const QString& pulsante) {
