@@ -40,25 +40,31 @@ void TMenuGEN::ApriReteClick() {
     NumArchi = 0;
     NumPercorsi = 0;
 
-    // The counters count each record before it is read, so a failure leaves the failing one counted.
+    // Each record is counted before it is read, so a failing lookup or conversion leaves the
+    // failing record counted; `contato` tells whether the pass failed after counting it.
+    bool contato = false;
     try {
         documento().perOgniArcoConEstremi(
-            [this](QPoint s, QPoint e) {
+            [&](QPoint s, QPoint e) {
                 ++NumArchi;
+                contato = true;
                 DisegnaArco(s.x(), s.y(), e.x(), e.y());
+                contato = false;
             },
             [this] { ++NumPercorsi; });
     } catch (...) {
-        ++NumArchi;
+        if (!contato) ++NumArchi;
         throw;
     }
     try {
-        documento().perOgniNodo([this](const QString& n, QPoint p) {
+        documento().perOgniNodo([&](const QString& n, QPoint p) {
             ++NumNodi;
+            contato = true;
             DisegnaNodo(p.x(), p.y(), n);
+            contato = false;
         });
     } catch (...) {
-        ++NumNodi;
+        if (!contato) ++NumNodi;
         throw;
     }
 
