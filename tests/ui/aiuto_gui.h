@@ -60,22 +60,37 @@ inline void premi(QWidget* finestra, const QString& pulsante) {
     if (auto* b = finestra->findChild<QAbstractButton*>(pulsante)) b->click();
 }
 
+namespace dettaglio {
+inline QList<QWidget*> modaliVisibili() {
+    QList<QWidget*> l;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal()) l << w;
+    return l;
+}
+}  // namespace dettaglio
+
 // Runs passi with the error box watched for: returns the box's text ("" when no box came up)
-// after pressing its OK button.
+// after pressing its OK button. A box over a window that passi opened belongs to that window's
+// own steps and is left alone.
 inline QString attendiErrore(const std::function<void()>& passi, int attesaMs = 5000) {
     auto testo = std::make_shared<QString>();
-    const QPointer<QWidget> prima = QApplication::activeModalWidget();
+    const QList<QWidget*> giaAperte = dettaglio::modaliVisibili();
     QTimer t;
     t.setInterval(5);
     const QDeadlineTimer scadenza(attesaMs);
-    QObject::connect(&t, &QTimer::timeout, &t, [&t, prima, testo, scadenza] {
+    QObject::connect(&t, &QTimer::timeout, &t, [&t, giaAperte, testo, scadenza] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box && box != prima && box->isVisible() &&
-            box->objectName() == QLatin1String("BoxErrore")) {
+        bool nostro = box && box->isVisible() && box->objectName() == QLatin1String("BoxErrore") &&
+                      !giaAperte.contains(box);
+        for (QWidget* w : dettaglio::modaliVisibili())
+            if (w != box && !giaAperte.contains(w)) nostro = false;
+        if (nostro) {
             t.stop();
             *testo = box->text();
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-            else box->reject();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
         } else if (scadenza.hasExpired()) {
             t.stop();
         }
