@@ -1,5 +1,7 @@
 #include "dialoghifile.h"
 
+#include <QFileInfo>
+
 QFileDialog* creaDialogoFile(QWidget* proprietario, const ImpostazioniDialogo& imp) {
     auto* d = new QFileDialog(proprietario, imp.titolo);
     d->setObjectName(imp.nome);
@@ -22,6 +24,9 @@ QFileDialog* creaDialogoFile(QWidget* proprietario, const ImpostazioniDialogo& i
 
 QString chiediFile(QFileDialog* d) {
     const QString tenuto = d->property("percorsoScelto").toString();
+    // Until a path has been confirmed, the dialog opens in the working folder, which
+    // "Nuova Rete" may have moved since the dialog was made.
+    if (tenuto.isEmpty() || QFileInfo(tenuto).isRelative()) d->setDirectory(QDir::current());
     if (!tenuto.isEmpty()) d->selectFile(tenuto);
     if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return {};
     const QString scelto = d->selectedFiles().constFirst();
