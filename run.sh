@@ -30,7 +30,8 @@ case "${1:-}" in
     test)
         installa; compila
         ctest --test-dir build --output-on-failure -j "$(nproc)"
-        build/bin/bench_intgrats --breve ;;
+        build/bin/bench_intgrats --breve
+        build/bin/bench_documento --breve ;;
     *)
         echo "uso: $0 start | test" >&2; exit 2 ;;
 esac
