@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -115,6 +115,31 @@ public:
 private:
     QTemporaryDir dir_;
     QString prima_;
+};
+
+// A modal window nobody answers would hang the run: after a while it is closed and named in
+// `nonRisposte`, so the test fails instead.
+class SorveglianzaModali {
+public:
+    SorveglianzaModali() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w != vista_) {
+                vista_ = w;
+                daQuando_.start();
+            } else if (w && daQuando_.elapsed() > 4000) {
+                nonRisposte << w->objectName();
+                w->close();
+            }
+        });
+        timer_.start(100);
+    }
+    QStringList nonRisposte;
+
+private:
+    QTimer timer_;
+    QPointer<QWidget> vista_;
+    QElapsedTimer daQuando_;
 };
 
 }  // namespace aiuto

@@ -43,10 +43,7 @@ class TestAvvioRete : public QObject {
 
     TMenuGEN* mw = nullptr;
     std::unique_ptr<aiuto::CartellaDiLavoro> cartella;
-    QTimer sorveglianza;
-    QPointer<QWidget> modaleVista;
-    QElapsedTimer daQuando;
-    QStringList nonRisposte;
+    std::unique_ptr<aiuto::SorveglianzaModali> sorveglianza;
 
     void nuovaRete(const QString& durata = QStringLiteral("3600")) {
         aiuto::rispondiModale(QStringLiteral("CartellaDiDestinazione"),
@@ -103,28 +100,18 @@ private slots:
         mw->resize(803, 564);
         mw->show();
         QVERIFY(QTest::qWaitForWindowExposed(mw));
-        // A modal window nobody answers would hang the run: close it and fail the test instead.
-        connect(&sorveglianza, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w != modaleVista) {
-                modaleVista = w;
-                daQuando.start();
-            } else if (w && daQuando.elapsed() > 4000) {
-                nonRisposte << w->objectName();
-                w->close();
-            }
-        });
-        sorveglianza.start(100);
+        sorveglianza = std::make_unique<aiuto::SorveglianzaModali>();
     }
 
     void init() {
         cartella = std::make_unique<aiuto::CartellaDiLavoro>();
         QVERIFY(cartella->valida());
-        nonRisposte.clear();
+        sorveglianza->nonRisposte.clear();
     }
 
     void cleanup() {
-        QVERIFY2(nonRisposte.isEmpty(), qPrintable(nonRisposte.join(u',')));
+        QVERIFY2(sorveglianza->nonRisposte.isEmpty(),
+                 qPrintable(sorveglianza->nonRisposte.join(u',')));
         cartella.reset();
     }
 

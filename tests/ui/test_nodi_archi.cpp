@@ -41,10 +41,7 @@ class TestNodiArchi : public QObject {
 
     TMenuGEN* mw = nullptr;
     std::unique_ptr<aiuto::CartellaDiLavoro> cartella;
-    QTimer sorveglianza;
-    QPointer<QWidget> modaleVista;
-    QElapsedTimer daQuando;
-    QStringList nonRisposte;
+    std::unique_ptr<aiuto::SorveglianzaModali> sorveglianza;
 
     // "Nuova Rete" as a user does it: no destination folder, the dialog saved untouched.
     void nuovaRete() {
@@ -102,25 +99,14 @@ private slots:
         mw->show();
         QVERIFY(QTest::qWaitForWindowExposed(mw));
         QCOMPARE(mw->disegno->geometry().topLeft(), QPoint(128, 4));
-        // A modal window nobody answers would hang the run: close it and fail the test instead.
-        connect(&sorveglianza, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w != modaleVista) {
-                modaleVista = w;
-                daQuando.start();
-            } else if (w && daQuando.elapsed() > 4000) {
-                nonRisposte << w->objectName();
-                w->close();
-            }
-        });
-        sorveglianza.start(100);
+        sorveglianza = std::make_unique<aiuto::SorveglianzaModali>();
     }
 
     void init() {
         cartella = std::make_unique<aiuto::CartellaDiLavoro>();
         QVERIFY(cartella->valida());
         QLocale::setDefault(QLocale::c());
-        nonRisposte.clear();
+        sorveglianza->nonRisposte.clear();
         mw->NodoIniziale->clear();
         mw->NodoFinale->clear();
         mw->Lunghezza->clear();
@@ -139,7 +125,8 @@ private slots:
 
     void cleanup() {
         QLocale::setDefault(QLocale::c());
-        QVERIFY2(nonRisposte.isEmpty(), qPrintable(nonRisposte.join(u',')));
+        QVERIFY2(sorveglianza->nonRisposte.isEmpty(),
+                 qPrintable(sorveglianza->nonRisposte.join(u',')));
         cartella.reset();
     }
 
