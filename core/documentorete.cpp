@@ -89,8 +89,10 @@ void DocumentoRete::aggiungiNodo(const QString& numero, qint32 x, qint32 y) {
     testo_.Append(testoIntero(y));
 }
 
-void DocumentoRete::aggiungiArco(qint32 numero, const QString& iniziale, const QString& finale) {
-    testo_.Append(Marcatori::Arco);
+// Arc and path records share their first six lines, after their own marker.
+void DocumentoRete::aggiungiEstremi(const QString& marcatore, qint32 numero,
+                                    const QString& iniziale, const QString& finale) {
+    testo_.Append(marcatore);
     testo_.Append(testoIntero(numero));
     testo_.Append(NodoIniziale);
     testo_.Append(iniziale);
@@ -98,14 +100,13 @@ void DocumentoRete::aggiungiArco(qint32 numero, const QString& iniziale, const Q
     testo_.Append(finale);
 }
 
+void DocumentoRete::aggiungiArco(qint32 numero, const QString& iniziale, const QString& finale) {
+    aggiungiEstremi(Marcatori::Arco, numero, iniziale, finale);
+}
+
 void DocumentoRete::aggiungiPercorso(qint32 numero, const QString& iniziale, const QString& finale,
                                      const QString& flusso) {
-    testo_.Append(Marcatori::Percorso);
-    testo_.Append(testoIntero(numero));
-    testo_.Append(NodoIniziale);
-    testo_.Append(iniziale);
-    testo_.Append(NodoFinale);
-    testo_.Append(finale);
+    aggiungiEstremi(Marcatori::Percorso, numero, iniziale, finale);
     testo_.Append(QStringLiteral("Flss Assegn"));
     testo_.Append(flusso);
 }

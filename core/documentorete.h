@@ -54,5 +54,7 @@ public:
     ConteggioRecord conta() const;
 
 private:
+    void aggiungiEstremi(const QString& marcatore, qint32 numero, const QString& iniziale,
+                         const QString& finale);
     ElencoRighe& testo_;
 };

@@ -113,6 +113,21 @@ bool apriTabella(const fs::path& cartella, const std::string& nome, Tabella& t,
 }
 
 // Row lines (from 2), skipping blank ones.
+// The node that a field of a link or O-D row names; -1, with an error, for an empty or unknown one.
+int indiceNodo(Riga& r, const std::map<std::string, int>& nodi, int campo, const char* nome) {
+    const std::string& num = r.testo(campo);
+    if (num.empty()) {
+        r.errore(campo, nome, "campo vuoto");
+        return -1;
+    }
+    auto it = nodi.find(num);
+    if (it == nodi.end()) {
+        r.errore(campo, nome, "il nodo " + num + " non è nel file dei nodi");
+        return -1;
+    }
+    return it->second;
+}
+
 std::vector<int> righeDati(const Tabella& t) {
     std::vector<int> r;
     for (int i = 2; i < static_cast<int>(t.righe.size()); ++i)
@@ -273,21 +288,8 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
             r.errore(1, "numero dell'arco", "campo vuoto");
             continue;
         }
-        auto nodo = [&](int campo, const char* nome) {
-            const std::string& num = r.testo(campo);
-            if (num.empty()) {
-                r.errore(campo, nome, "campo vuoto");
-                return -1;
-            }
-            auto it = nodi.find(num);
-            if (it == nodi.end()) {
-                r.errore(campo, nome, "il nodo " + num + " non è nel file dei nodi");
-                return -1;
-            }
-            return it->second;
-        };
-        a.da = nodo(2, "nodo iniziale");
-        a.a = nodo(3, "nodo finale");
+        a.da = indiceNodo(r, nodi, 2, "nodo iniziale");
+        a.a = indiceNodo(r, nodi, 3, "nodo finale");
         std::optional<double> lung;
         if (!r.testo(4).empty()) lung = r.numero(4, "lunghezza");
         auto vf = r.numero(5, "velocità libera");
@@ -400,21 +402,8 @@ void leggiOD(const Tabella& t, Rete& rete, Diagnostica& diag,
         RigaOD o;
         o.riga = n;
         o.numero = r.testo(1);
-        auto nodo = [&](int campo, const char* nome) {
-            const std::string& num = r.testo(campo);
-            if (num.empty()) {
-                r.errore(campo, nome, "campo vuoto");
-                return -1;
-            }
-            auto it = nodi.find(num);
-            if (it == nodi.end()) {
-                r.errore(campo, nome, "il nodo " + num + " non è nel file dei nodi");
-                return -1;
-            }
-            return it->second;
-        };
-        o.origine = nodo(2, "origine");
-        o.destinazione = nodo(3, "destinazione");
+        o.origine = indiceNodo(r, nodi, 2, "origine");
+        o.destinazione = indiceNodo(r, nodi, 3, "destinazione");
         auto flusso = r.numero(4, "flusso");
         r.intero(5, "classe di veicolo", 1);
         auto inizio = r.numero(6, "istante iniziale");

@@ -45,8 +45,10 @@ void TMenuGEN::aggiungiAreaNodo(const QString& numero, QPoint pos) {
 }
 
 void TMenuGEN::rimuoviAreeNodi() {
-    for (AreaNodo* a : areeNodi_) a->deleteLater();
-    for (AreaNodo* a : areeNodi_) a->hide();
+    for (AreaNodo* a : areeNodi_) {
+        a->hide();  // gone from the screen and from clicks now, freed when control returns
+        a->deleteLater();
+    }
     areeNodi_.clear();
 }
 
