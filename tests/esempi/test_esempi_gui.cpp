@@ -31,7 +31,7 @@ class TestEsempiGui : public QObject {
     TMenuGEN* mw = nullptr;
     std::unique_ptr<aiuto::SorveglianzaModali> sorveglianza;
 
-private slots:
+  private slots:
     void initTestCase() {
         CreaFinestre();
         mw = finestre().MenuGEN;
@@ -45,7 +45,8 @@ private slots:
     }
 
     void cleanup() {
-        QVERIFY2(sorveglianza->nonRisposte.isEmpty(), qPrintable(sorveglianza->nonRisposte.join(u',')));
+        QVERIFY2(sorveglianza->nonRisposte.isEmpty(),
+                 qPrintable(sorveglianza->nonRisposte.join(u',')));
     }
 
     void strada_data() {
@@ -64,9 +65,8 @@ private slots:
             QVERIFY(QFile::copy(origine.filePath(nome), cartella.file(nome)));
 
         // "Apri Rete" on the example's network file.
-        aiuto::rispondiModale(QStringLiteral("DialogoApri"), [&](QWidget* w) {
-            aiuto::accettaFile(w, cartella.file(e.rete));
-        });
+        aiuto::rispondiModale(QStringLiteral("DialogoApri"),
+                              [&](QWidget* w) { aiuto::accettaFile(w, cartella.file(e.rete)); });
         const QString errore =
             aiuto::attendiErrore([this] { aiuto::premi(mw, QStringLiteral("ApriRete")); });
         QCOMPARE(errore, QString());
@@ -80,8 +80,10 @@ private slots:
             QVERIFY2(leggi(cartella.file(nome)) == leggi(origine.filePath(nome)), qPrintable(nome));
         Finestre& f = finestre();
         QCOMPARE(f.nuova->durata->text(), e.durata);
-        QCOMPARE(f.semafori->semaforiTXT->righe().comeByte(), leggi(origine.filePath(FileDati::Semafori)));
-        QCOMPARE(f.incidenti->incidentiTXT->righe().comeByte(), leggi(origine.filePath(FileDati::Incidenti)));
+        QCOMPARE(f.semafori->semaforiTXT->righe().comeByte(),
+                 leggi(origine.filePath(FileDati::Semafori)));
+        QCOMPARE(f.incidenti->incidentiTXT->righe().comeByte(),
+                 leggi(origine.filePath(FileDati::Incidenti)));
 
         // "8. Avvia": the batch runs intgrats in the working folder and deletes itself.
         QTest::mouseClick(mw->Avvia, Qt::LeftButton);
@@ -101,7 +103,8 @@ private slots:
         QVERIFY2(mostrato.startsWith(QStringLiteral("INTGRATS")), qPrintable(mostrato.left(200)));
         QVERIFY2(!r.haErrori, qPrintable(r.errori.join(u'\n')));
         QCOMPARE(r.tabelle.value(QStringLiteral("ARCHI")).size(), e.archi.size());
-        const QString leggimi = QString::fromUtf8(leggi(origine.filePath(QStringLiteral("LEGGIMI.txt"))));
+        const QString leggimi =
+            QString::fromUtf8(leggi(origine.filePath(QStringLiteral("LEGGIMI.txt"))));
         for (const QString& a : r.avvisi)
             QVERIFY2(leggimi.contains(a), qPrintable(QStringLiteral("not in LEGGIMI.txt: ") + a));
     }

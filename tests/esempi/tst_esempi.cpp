@@ -46,7 +46,8 @@ double valore(const QHash<QString, QString>& riga, const char* colonna) {
 
 // Every flow's vehicles reach their destination, but for those still travelling at the end.
 void tuttiServiti(const RapportoEsempio& r) {
-    QCOMPARE(r.riepilogo.value(QStringLiteral("veicoli in attesa all'origine")), QStringLiteral("0"));
+    QCOMPARE(r.riepilogo.value(QStringLiteral("veicoli in attesa all'origine")),
+             QStringLiteral("0"));
     const auto flussi = r.tabelle.value(QStringLiteral("FLUSSI O-D"));
     QVERIFY(!flussi.isEmpty());
     for (const auto& f : flussi)
@@ -76,12 +77,13 @@ Esecuzione esegui(const QString& cartella) {
 class TestEsempi : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void cartelle_data() {
         QTest::addColumn<QString>("cartella");
-        for (const Esempio& e : esempiMorvelin()) QTest::newRow(qPrintable(e.cartella)) << e.cartella;
+        for (const Esempio& e : esempiMorvelin())
+            QTest::newRow(qPrintable(e.cartella)) << e.cartella;
     }
 
     // Regenerated now, every file is byte for byte the committed one, and the folder holds
@@ -93,8 +95,9 @@ private slots:
         const QMap<QString, QByteArray> attesi = fileEsempio(e);
         for (auto it = attesi.cbegin(); it != attesi.cend(); ++it)
             QVERIFY2(leggi(dir.filePath(it.key())) == it.value(),
-                     qPrintable(it.key() + QStringLiteral(" differs from a fresh regeneration: "
-                                                          "cmake --build build --target esempi_rigenera")));
+                     qPrintable(it.key() +
+                                QStringLiteral(" differs from a fresh regeneration: "
+                                               "cmake --build build --target esempi_rigenera")));
         QStringList presenti = dir.entryList(QDir::Files | QDir::Hidden);
         QStringList previsti = attesi.keys();
         presenti.sort();
@@ -132,7 +135,9 @@ private slots:
             const double misurato = valore(riga, "ritardo_medio_s");
             QVERIFY2(std::abs(misurato - webster) <= 0.35 * webster,
                      qPrintable(QStringLiteral("arco %1: %2 s, Webster %3 s")
-                                    .arg(QString::fromLatin1(arco)).arg(misurato).arg(webster)));
+                                    .arg(QString::fromLatin1(arco))
+                                    .arg(misurato)
+                                    .arg(webster)));
         }
     }
 

@@ -23,10 +23,10 @@ controlla_albero() {
     for n in 16 24 32 48 64 128 256; do
         local png="$usr/share/icons/hicolor/${n}x${n}/apps/morvelin.png"
         [ -f "$png" ] || fallito "manca $png"
-        # A PNG's width and height stand at bytes 16-23 of its IHDR chunk.
+        # A PNG's width and height, big-endian, stand at bytes 16-23 of its IHDR chunk.
         local dim
-        dim=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
-        [ "$dim" = "0 0 0 $n 0 0 0 $n" ] || fallito "$png non è ${n}x${n} ($dim)"
+        dim=$(od -An -tu4 --endian=big -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
+        [ "$dim" = "$n $n" ] || fallito "$png non è ${n}x${n} ($dim)"
     done
     local desktop="$usr/share/applications/morvelin.desktop"
     [ -f "$desktop" ] || fallito "manca $desktop"

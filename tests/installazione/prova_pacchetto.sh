@@ -16,7 +16,7 @@ campo() { dpkg-deb --field "$deb" "$1"; }
 dipende=$(campo Depends)
 # Computed from the binaries, so the C library and Qt's widgets are there with versions.
 for lib in libc6 libqt6core6 libqt6widgets6 libstdc++6; do
-    grep -Eq "(^|, )$lib(:[a-z0-9]+)? \(>= " <<< "$dipende" || fallito "Depends senza $lib: $dipende"
+    [[ ", $dipende" == *", $lib ("* ]] || fallito "Depends senza $lib: $dipende"
 done
 dpkg-deb -x "$deb" "$lavoro/radice"
 controlla_albero "$lavoro/radice"

@@ -106,7 +106,8 @@ QMap<QString, QByteArray> fileEsempio(const Esempio& e) {
 
 void scriviEsempio(const Esempio& e, const QDir& dove) {
     if (!dove.mkpath(e.cartella))
-        throw Errore(QStringLiteral("impossibile creare la cartella %1").arg(dove.filePath(e.cartella)));
+        throw Errore(
+            QStringLiteral("impossibile creare la cartella %1").arg(dove.filePath(e.cartella)));
     const QDir cartella(dove.filePath(e.cartella));
     const QMap<QString, QByteArray> file = fileEsempio(e);
     for (auto it = file.cbegin(); it != file.cend(); ++it)

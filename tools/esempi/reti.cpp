@@ -17,8 +17,17 @@ FileDati::CampiArco arco(const QString& da, const QString& a, const Strada& s,
                          const QString& semaforo = QStringLiteral("0"),
                          const QString& primaFase = QStringLiteral("0"),
                          const QString& secondaFase = QStringLiteral("0")) {
-    return {da,       a,         s.lunghezza, s.velocita,  s.capacita, s.corsie,
-            semaforo, primaFase, secondaFase, QStringLiteral("00000"), QStringLiteral("11111")};
+    return {da,
+            a,
+            s.lunghezza,
+            s.velocita,
+            s.capacita,
+            s.corsie,
+            semaforo,
+            primaFase,
+            secondaFase,
+            QStringLiteral("00000"),
+            QStringLiteral("11111")};
 }
 
 FileDati::CampiFlusso flusso(const QString& da, const QString& a, const QString& veicoliOra) {
@@ -66,12 +75,12 @@ Esempio stradaPrincipale() {
     e.frequenza = QStringLiteral("300");
     e.scelta = QStringLiteral("1");
     e.pixelPerKm = 150;
-    e.nodi = {{"1", "0.0", "0.5", Origine},     {"2", "1.0", "0.5", Intermedio},
-              {"3", "2.0", "0.5", Intermedio},  {"4", "3.0", "0.5", Destinazione},
-              {"5", "1.0", "0.0", Origine},     {"6", "1.6", "0.2", Origine}};
+    e.nodi = {{"1", "0.0", "0.5", Origine},    {"2", "1.0", "0.5", Intermedio},
+              {"3", "2.0", "0.5", Intermedio}, {"4", "3.0", "0.5", Destinazione},
+              {"5", "1.0", "0.0", Origine},    {"6", "1.6", "0.2", Origine}};
     const Strada principale{"1.0", "90", "1800", "2"};
-    e.archi = {arco("1", "2", principale), arco("2", "3", principale),
-               arco("3", "4", principale), arco("5", "2", {"0.5", "50", "1000", "1"}),
+    e.archi = {arco("1", "2", principale), arco("2", "3", principale), arco("3", "4", principale),
+               arco("5", "2", {"0.5", "50", "1000", "1"}),
                arco("6", "3", {"0.5", "60", "1400", "1"})};
     e.flussi = {flusso("1", "4", "1200"), flusso("5", "4", "200"), flusso("6", "4", "400")};
     return e;
@@ -96,19 +105,18 @@ Esempio griglia() {
     const Strada sudEst{"0.8", "60", "1400", "1"};
     const Strada nordOvest{"0.8", "40", "900", "1"};
     const Strada interna{"0.8", "30", "700", "1"};
-    e.archi = {
-        // 1-4: south-east route towards 3; 5-8: north-west route towards 3.
-        arco("7", "8", sudEst), arco("8", "9", sudEst), arco("9", "6", sudEst),
-        arco("6", "3", sudEst), arco("7", "4", nordOvest), arco("4", "1", nordOvest),
-        arco("1", "2", nordOvest), arco("2", "3", nordOvest),
-        // 9-16: the same streets back towards 7.
-        arco("3", "6", sudEst), arco("6", "9", sudEst), arco("9", "8", sudEst),
-        arco("8", "7", sudEst), arco("3", "2", nordOvest), arco("2", "1", nordOvest),
-        arco("1", "4", nordOvest), arco("4", "7", nordOvest),
-        // 17-24: the slower inner streets through 5.
-        arco("4", "5", interna), arco("5", "6", interna), arco("6", "5", interna),
-        arco("5", "4", interna), arco("8", "5", interna), arco("5", "2", interna),
-        arco("2", "5", interna), arco("5", "8", interna)};
+    e.archi = {// 1-4: south-east route towards 3; 5-8: north-west route towards 3.
+               arco("7", "8", sudEst), arco("8", "9", sudEst), arco("9", "6", sudEst),
+               arco("6", "3", sudEst), arco("7", "4", nordOvest), arco("4", "1", nordOvest),
+               arco("1", "2", nordOvest), arco("2", "3", nordOvest),
+               // 9-16: the same streets back towards 7.
+               arco("3", "6", sudEst), arco("6", "9", sudEst), arco("9", "8", sudEst),
+               arco("8", "7", sudEst), arco("3", "2", nordOvest), arco("2", "1", nordOvest),
+               arco("1", "4", nordOvest), arco("4", "7", nordOvest),
+               // 17-24: the slower inner streets through 5.
+               arco("4", "5", interna), arco("5", "6", interna), arco("6", "5", interna),
+               arco("5", "4", interna), arco("8", "5", interna), arco("5", "2", interna),
+               arco("2", "5", interna), arco("5", "8", interna)};
     e.flussi = {flusso("7", "3", "700"), flusso("3", "7", "400")};
     // Arc 3 (9 -> 6) closed from minute 15 to minute 30.
     e.incidenti = {{"1", "3", "1", "900", "1800"}};

@@ -94,10 +94,12 @@ int main(int argc, char* argv[]) {
     const QDir uscita(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
     const QStringList reti = esempio.entryList({QStringLiteral("*.drs")}, QDir::Files);
     if (reti.size() != 1) esci(QStringLiteral("nessuna rete .drs in ") + esempio.path());
-    if (!uscita.mkpath(QStringLiteral("."))) esci(QStringLiteral("impossibile creare ") + uscita.path());
+    if (!uscita.mkpath(QStringLiteral(".")))
+        esci(QStringLiteral("impossibile creare ") + uscita.path());
 
     // The run writes into its working folder: a copy, never the example itself.
-    const QString lavoro = QDir::temp().filePath(QStringLiteral("morvelin-schermate-%1").arg(QCoreApplication::applicationPid()));
+    const QString lavoro = QDir::temp().filePath(
+        QStringLiteral("morvelin-schermate-%1").arg(QCoreApplication::applicationPid()));
     QDir(lavoro).removeRecursively();
     QDir().mkpath(lavoro);
     for (const QString& f : esempio.entryList(QDir::Files))
@@ -105,7 +107,8 @@ int main(int argc, char* argv[]) {
     QDir::setCurrent(lavoro);
     // The intgrats built beside this program runs, whatever else is on the search path; and the
     // console goes to this terminal rather than to a window of its own.
-    qputenv("PATH", QFile::encodeName(QCoreApplication::applicationDirPath()) + ':' + qgetenv("PATH"));
+    qputenv("PATH",
+            QFile::encodeName(QCoreApplication::applicationDirPath()) + ':' + qgetenv("PATH"));
     const QByteArray schermo = qgetenv("DISPLAY");
     Finestre& f = CreaFinestre();
     TMenuGEN* mw = f.MenuGEN;
@@ -122,16 +125,20 @@ int main(int argc, char* argv[]) {
         auto* d = static_cast<QFileDialog*>(w);
         const QString rete = QDir(lavoro).filePath(reti.constFirst());
         d->selectFile(rete);
-        if (auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) nome->setText(rete);
+        if (auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nome->setText(rete);
         static_cast<QDialog*>(d)->accept();
     });
     premi(mw, QStringLiteral("ApriRete"));
     salva(mw, uscita, QStringLiteral("principale.png"));
 
     premi(mw, QStringLiteral("Avvia"));
-    if (!attendiChe([] { return QFile::exists(QStringLiteral("Risultat.txt")) &&
-                                !QFile::exists(QStringLiteral("avvio.bat")); },
-                    300000))
+    if (!attendiChe(
+            [] {
+                return QFile::exists(QStringLiteral("Risultat.txt")) &&
+                       !QFile::exists(QStringLiteral("avvio.bat"));
+            },
+            300000))
         esci(QStringLiteral("intgrats non ha scritto Risultat.txt"));
 
     bool mappa = false;
@@ -139,8 +146,9 @@ int main(int argc, char* argv[]) {
         salva(risultati, uscita, QStringLiteral("rapporto.png"));
         auto* pulsanteMappa = risultati->findChild<QAbstractButton*>(QStringLiteral("MostraMappa"));
         if (!pulsanteMappa) {
-            std::printf("nessun pulsante MostraMappa nella finestra dei risultati: "
-                        "schermata della mappa saltata\n");
+            std::printf(
+                "nessun pulsante MostraMappa nella finestra dei risultati: "
+                "schermata della mappa saltata\n");
             static_cast<QDialog*>(risultati)->reject();
             return;
         }
