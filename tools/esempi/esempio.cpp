@@ -13,9 +13,13 @@
 namespace {
 constexpr int Margine = 40;
 
+// A text of tools/esempi/leggimi; its lines that begin with "#" are notes for us, not for readers.
 QString modello(const QString& nome) {
     const QString percorso = QStringLiteral(CARTELLA_LEGGIMI "/") + nome;
-    return QString::fromUtf8(TestoFile::leggiByte(percorso)).remove(u'\r');
+    QStringList righe =
+        QString::fromUtf8(TestoFile::leggiByte(percorso)).remove(u'\r').split(u'\n');
+    righe.removeIf([](const QString& r) { return r.startsWith(u'#'); });
+    return righe.join(u'\n');
 }
 
 // LEGGIMI.txt from its text in tools/esempi/leggimi, with the common part on how to open an
