@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACCHETTI=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+# The installation tests and the Debian package; the README's pictures and the icon's renderings.
+PACCHETTI+=(desktop-file-utils appstream dpkg-dev file xvfb xauth librsvg2-bin)
 
 installa() {
     local mancanti=()
