@@ -1,0 +1,410 @@
+#include "letturarapporto.h"
+
+#include <QLocale>
+#include <QMap>
+#include <array>
+#include <cmath>
+
+namespace {
+
+const QString Intestazione = QStringLiteral("INTGRATS - rapporto della simulazione");
+
+enum class Sezione { Testa, Fuori, Avvisi, Errori, Riepilogo, Archi, FlussiOD, Serie };
+
+Sezione sezioneDi(QStringView riga) {
+    if (riga == u"AVVISI") return Sezione::Avvisi;
+    if (riga == u"ERRORI") return Sezione::Errori;
+    if (riga == u"RIEPILOGO") return Sezione::Riepilogo;
+    if (riga == u"ARCHI") return Sezione::Archi;
+    if (riga == u"FLUSSI O-D") return Sezione::FlussiOD;
+    if (riga == u"SERIE PER INTERVALLO") return Sezione::Serie;
+    return Sezione::Fuori;
+}
+
+// Column names compared on lower-case letters, digits and "/", so that a report decoded with
+// the wrong code page ("velocitÃ\u00a0_km/h") still finds its columns.
+QString chiaveColonna(QStringView nome) {
+    QString k;
+    for (QChar c : nome) {
+        const char16_t u = c.toLower().unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'/') k += QChar(u);
+    }
+    return k;
+}
+
+// A row's tab-separated fields; fields past the array are counted, not kept.
+struct Campi {
+    static constexpr int Massimo = 32;
+    std::array<QStringView, Massimo> v;
+    int n = 0;
+    QStringView operator[](int i) const { return i >= 0 && i < n && i < Massimo ? v[i] : QStringView(); }
+};
+
+void dividi(QStringView riga, Campi& c) {
+    c.n = 0;
+    qsizetype inizio = 0;
+    const qsizetype lung = riga.size();
+    const QChar* d = riga.data();
+    for (qsizetype i = 0; i <= lung; ++i) {
+        if (i < lung && d[i] != u'\t') continue;
+        if (c.n < Campi::Massimo) c.v[c.n] = riga.sliced(inizio, i - inizio).trimmed();
+        ++c.n;
+        inizio = i + 1;
+    }
+}
+
+// The report's own form, [-]digits[.digits], without a locale or a copy.
+bool numeroSemplice(QStringView t, double& valore) {
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool negativo = false;
+    if (i < n && t[i] == u'-') {
+        negativo = true;
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    int cifre = 0, decimali = 0;
+    bool punto = false;
+    for (; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++cifre > 18) return false;
+            mantissa = mantissa * 10 + (c - u'0');
+            if (punto) ++decimali;
+        } else if (c == u'.' && !punto) {
+            punto = true;
+        } else {
+            return false;
+        }
+    }
+    if (cifre == 0) return false;
+    static constexpr std::array<double, 19> Potenze = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                       1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                       1e14, 1e15, 1e16, 1e17, 1e18};
+    // Both are exact below 2^53 and 1e22, so the quotient is correctly rounded.
+    if (mantissa >= (std::uint64_t(1) << 53)) return false;
+    valore = double(mantissa) / Potenze[size_t(decimali)];
+    if (negativo) valore = -valore;
+    return true;
+}
+
+}  // namespace
+
+bool numeroRapporto(QStringView t, double& valore) {
+    t = t.trimmed();
+    if (t.isEmpty() || t == u"-") return false;
+    if (numeroSemplice(t, valore)) return true;
+    QString s = t.toString();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(s, &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    valore = v;
+    return true;
+}
+
+const ValoriArco& RapportoLetto::valori(int intervallo, int arco) const {
+    static const ValoriArco nessuno;
+    if (intervallo < 0 || size_t(intervallo) >= serie_.size() || arco < 0) return nessuno;
+    const auto& colonna = serie_[size_t(intervallo)];
+    return size_t(arco) < colonna.size() ? colonna[size_t(arco)] : nessuno;
+}
+
+bool RapportoLetto::haSerie(int arco) const {
+    return arco >= 0 && size_t(arco) < inSerie_.size() && inSerie_[size_t(arco)];
+}
+
+QString RapportoLetto::valoreRiepilogo(const QString& chiave) const {
+    for (const auto& [k, v] : riepilogo)
+        if (k == chiave) return v;
+    return {};
+}
+
+class LettoreRapporto {
+public:
+    explicit LettoreRapporto(RapportoLetto& r) : r_(r) {}
+
+    void leggi(QStringView testo) {
+        if (testo.startsWith(QChar(0xFEFF))) testo = testo.sliced(1);
+        qsizetype inizio = 0;
+        const qsizetype n = testo.size();
+        const QChar* d = testo.data();
+        for (qsizetype i = 0; i <= n; ++i) {
+            if (i < n && d[i] != u'\r' && d[i] != u'\n') continue;
+            const QStringView riga = testo.sliced(inizio, i - inizio);
+            if (i < n && d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+            inizio = i + 1;
+            // The break after the last line opens no line of its own.
+            if (i >= n && riga.isEmpty() && numero_ > 0) break;
+            riga_(riga);
+            ++numero_;
+        }
+        chiudiTabella();
+        finisci();
+    }
+
+private:
+    struct Colonne {
+        QHash<QString, int> posizione;
+        int operator()(const char* nome) const { return posizione.value(QLatin1String(nome), -1); }
+    };
+
+    void scarta(const QString& perche) {
+        if (r_.scartate.size() < RapportoLetto::MassimoScartate)
+            r_.scartate << QStringLiteral("riga %1: %2").arg(numero_).arg(perche);
+        ++r_.numeroScartate;
+    }
+
+    void riga_(QStringView riga) {
+        if (numero_ == 0) {
+            testa(riga);
+            return;
+        }
+        const QStringView pulita = riga.trimmed();
+        const Sezione nuova = sezioneDi(pulita);
+        if (nuova != Sezione::Fuori) {
+            chiudiTabella();
+            sezione_ = nuova;
+            intestazioneTabella_ = true;
+            return;
+        }
+        if (pulita.isEmpty()) {
+            if (sezione_ != Sezione::Testa) chiudiTabella(), sezione_ = Sezione::Fuori;
+            return;
+        }
+        switch (sezione_) {
+            case Sezione::Testa:
+                coppia(pulita, r_.intestazione);
+                break;
+            case Sezione::Fuori:
+                scarta(QStringLiteral("fuori da ogni sezione"));
+                break;
+            case Sezione::Avvisi:
+                if (pulita != u"nessuno") r_.avvisi << pulita.toString();
+                break;
+            case Sezione::Errori:
+                r_.errori << pulita.toString();
+                break;
+            case Sezione::Riepilogo:
+                coppia(pulita, r_.riepilogo);
+                break;
+            case Sezione::Archi:
+            case Sezione::FlussiOD:
+            case Sezione::Serie:
+                tabella(riga);
+                break;
+        }
+    }
+
+    void testa(QStringView riga) {
+        const QStringView t = riga.trimmed();
+        if (t == Intestazione) {
+            r_.riconosciuto = true;
+            r_.formato = 1;
+        } else if (t.startsWith(Intestazione + QStringLiteral(", formato "))) {
+            bool ok = false;
+            const int f = t.sliced(Intestazione.size() + 10).toInt(&ok);
+            r_.riconosciuto = ok && f > 0;
+            r_.formato = r_.riconosciuto ? f : 0;
+        }
+        if (!r_.riconosciuto) {
+            scarta(QStringLiteral("non è l'intestazione di un rapporto di intgrats"));
+            // Another program's text: its first line may already open a section.
+            const Sezione s = sezioneDi(t);
+            if (s != Sezione::Fuori) {
+                sezione_ = s;
+                intestazioneTabella_ = true;
+            }
+        }
+    }
+
+    void coppia(QStringView riga, std::vector<std::pair<QString, QString>>& dove) {
+        const qsizetype due = riga.indexOf(u": ");
+        if (due <= 0) {
+            scarta(QStringLiteral("non è della forma \"nome: valore\""));
+            return;
+        }
+        const QString chiave = riga.first(due).toString(), valore = riga.sliced(due + 2).toString();
+        dove.emplace_back(chiave, valore);
+        if (&dove != &r_.intestazione) return;
+        double v;
+        if (chiave == u"titolo") r_.titolo = valore;
+        if (chiave == u"durata (s)" && numeroRapporto(valore, v)) r_.durata = v;
+        if (chiave == u"intervallo (s)" && numeroRapporto(valore, v)) r_.intervallo = v;
+    }
+
+    // A table's first line names its columns; every later line is a row, until an empty one.
+    void tabella(QStringView riga) {
+        dividi(riga, campi_);
+        if (intestazioneTabella_) {
+            intestazioneTabella_ = false;
+            colonne_.posizione.clear();
+            for (int i = 0; i < std::min(campi_.n, Campi::Massimo); ++i)
+                colonne_.posizione.insert(chiaveColonna(campi_[i]), i);
+            larghezza_ = campi_.n;
+            const char* chiave = sezione_ == Sezione::FlussiOD ? "flusso" : "arco";
+            tabellaValida_ = colonne_(chiave) >= 0;
+            if (!tabellaValida_)
+                scarta(QStringLiteral("la tabella non ha la colonna \"%1\": le sue righe non sono lette")
+                           .arg(QLatin1String(chiave)));
+            return;
+        }
+        if (!tabellaValida_) {
+            ++r_.numeroScartate;
+            return;
+        }
+        if (campi_.n < larghezza_)
+            scarta(QStringLiteral("%1 campi su %2").arg(campi_.n).arg(larghezza_));
+        if (sezione_ == Sezione::Archi) rigaArchi();
+        if (sezione_ == Sezione::FlussiOD) rigaFlussi();
+        if (sezione_ == Sezione::Serie) rigaSerie();
+    }
+
+    QStringView cella(const char* colonna) const { return campi_[colonne_(colonna)]; }
+
+    // NaN for "-", for a missing column or cell; a note for anything else that is no number.
+    double numero(const char* colonna) {
+        const int c = colonne_(colonna);
+        const QStringView t = campi_[c];
+        double v;
+        if (numeroRapporto(t, v)) return v;
+        if (c >= 0 && c < campi_.n && !t.isEmpty() && t != u"-")
+            scarta(QStringLiteral("colonna %1: \"%2\" non è un numero")
+                       .arg(QLatin1String(colonna), t.toString()));
+        return NessunValore;
+    }
+
+    void valori(ValoriArco& v) {
+        v.flusso = float(numero("flussoveic/h"));
+        v.velocita = float(numero("velocitkm/h"));
+        v.densita = float(numero("densitveic/km"));
+        v.coda = float(numero("codamaxveic"));
+    }
+
+    // The arc a row names, added when new; -1, with a note, for an empty number.
+    int arco(QStringView numero) {
+        if (numero.isEmpty()) {
+            scarta(QStringLiteral("numero dell'arco vuoto"));
+            return -1;
+        }
+        // The series repeats the arcs in one order interval after interval: try the next first.
+        if (prossimo_ >= 0 && size_t(prossimo_) < r_.archi.size() &&
+            r_.archi[size_t(prossimo_)].numero == numero)
+            return prossimo_++;
+        const QString chiave = numero.toString();
+        int i = r_.indice_.value(chiave, -1);
+        if (i < 0) {
+            i = int(r_.archi.size());
+            r_.archi.emplace_back().numero = chiave;
+            r_.indice_.insert(chiave, i);
+        }
+        prossimo_ = i + 1;
+        return i;
+    }
+
+    void rigaArchi() {
+        const int i = arco(cella("arco"));
+        if (i < 0) return;
+        ArcoRapporto& a = r_.archi[size_t(i)];
+        a.nodoIniziale = cella("nodoiniziale").toString();
+        a.nodoFinale = cella("nodofinale").toString();
+        a.lunghezzaKm = numero("lunghezzakm");
+        const double corsie = numero("corsie");
+        if (corsie >= 1 && corsie <= 1000 && corsie == std::floor(corsie)) a.corsie = int(corsie);
+        a.entrati = numero("entrati");
+        a.usciti = numero("usciti");
+        a.tempoMedio = numero("tempomedios");
+        a.ritardoMedio = numero("ritardomedios");
+        valori(a.totale);
+    }
+
+    void rigaFlussi() {
+        FlussoRapporto f;
+        f.numero = cella("flusso").toString();
+        if (f.numero.isEmpty()) {
+            scarta(QStringLiteral("numero del flusso vuoto"));
+            return;
+        }
+        f.origine = cella("origine").toString();
+        f.destinazione = cella("destinazione").toString();
+        f.generati = numero("generati");
+        f.arrivati = numero("arrivati");
+        f.tempoMedio = numero("tempomedios");
+        f.tempoMinimo = numero("tempomins");
+        f.tempoMassimo = numero("tempomaxs");
+        f.ritardoMedio = numero("ritardomedios");
+        f.inRete = numero("ancorainrete");
+        f.inAttesa = numero("inattesa");
+        r_.flussi.push_back(std::move(f));
+    }
+
+    void rigaSerie() {
+        double inizio, fine;
+        if (!numeroRapporto(cella("inizios"), inizio) || !numeroRapporto(cella("fines"), fine) ||
+            fine < inizio) {
+            scarta(QStringLiteral("intervallo senza un inizio e una fine validi"));
+            return;
+        }
+        const int a = arco(cella("arco"));
+        if (a < 0) return;
+        int k = ultimoIntervallo_;
+        if (k < 0 || intervalliLetti_[size_t(k)].inizio != inizio ||
+            intervalliLetti_[size_t(k)].fine != fine) {
+            const auto chiave = std::make_pair(inizio, fine);
+            auto it = perIntervallo_.find(chiave);
+            if (it == perIntervallo_.end()) {
+                it = perIntervallo_.insert(chiave, int(intervalliLetti_.size()));
+                intervalliLetti_.push_back({inizio, fine});
+                serie_.emplace_back();
+            }
+            k = ultimoIntervallo_ = *it;
+        }
+        auto& colonna = serie_[size_t(k)];
+        if (colonna.size() <= size_t(a)) colonna.resize(std::max(size_t(a) + 1, r_.archi.size()));
+        valori(colonna[size_t(a)]);
+        if (inSerie_.size() <= size_t(a)) inSerie_.resize(size_t(a) + 1);
+        inSerie_[size_t(a)] = true;
+    }
+
+    void chiudiTabella() {
+        intestazioneTabella_ = false;
+        tabellaValida_ = false;
+        prossimo_ = -1;
+    }
+
+    // Intervals in time order, each series as long as the list of arcs.
+    void finisci() {
+        std::vector<int> ordine(intervalliLetti_.size());
+        for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = int(i);
+        std::stable_sort(ordine.begin(), ordine.end(), [this](int a, int b) {
+            return intervalliLetti_[size_t(a)].inizio < intervalliLetti_[size_t(b)].inizio;
+        });
+        for (int i : ordine) {
+            r_.intervalli.push_back(intervalliLetti_[size_t(i)]);
+            r_.serie_.push_back(std::move(serie_[size_t(i)]));
+            r_.serie_.back().resize(r_.archi.size());
+        }
+        inSerie_.resize(r_.archi.size());
+        r_.inSerie_ = std::move(inSerie_);
+    }
+
+    RapportoLetto& r_;
+    int numero_ = 0;
+    Sezione sezione_ = Sezione::Testa;
+    Campi campi_;
+    Colonne colonne_;
+    int larghezza_ = 0;
+    bool intestazioneTabella_ = false, tabellaValida_ = false;
+    int prossimo_ = -1;
+    std::vector<IntervalloRapporto> intervalliLetti_;
+    std::vector<std::vector<ValoriArco>> serie_;
+    std::vector<bool> inSerie_;
+    QMap<std::pair<double, double>, int> perIntervallo_;
+    int ultimoIntervallo_ = -1;
+};
+
+RapportoLetto leggiRapporto(QStringView testo) {
+    RapportoLetto r;
+    LettoreRapporto(r).leggi(testo);
+    return r;
+}

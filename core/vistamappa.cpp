@@ -1,0 +1,18 @@
+#include "vistamappa.h"
+
+#include <algorithm>
+
+void VistaMappa::adatta(const QRectF& contenuto, const QSizeF& area, double margine) {
+    const double w = std::max(1.0, area.width() - 2 * margine),
+                 h = std::max(1.0, area.height() - 2 * margine);
+    const double cw = std::max(1.0, contenuto.width()), ch = std::max(1.0, contenuto.height());
+    scala_ = std::clamp(std::min({w / cw, h / ch, 1.0}), ScalaMinima, ScalaMassima);
+    const QPointF centro = contenuto.isNull() ? QPointF() : contenuto.center();
+    spostamento_ = QPointF(area.width() / 2, area.height() / 2) - centro * scala_;
+}
+
+void VistaMappa::ingrandisci(double fattore, QPointF intorno) {
+    const QPointF sotto = disegno(intorno);
+    scala_ = std::clamp(scala_ * fattore, ScalaMinima, ScalaMassima);
+    spostamento_ = intorno - sotto * scala_;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The results map's view: drawing pixels to screen pixels by one scale and one shift, so that
+// zooming around the pointer and dragging keep the point under the pointer where it is.
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+class VistaMappa {
+public:
+    static constexpr double ScalaMinima = 1.0 / 64, ScalaMassima = 64;
+
+    double scala() const { return scala_; }
+    QPointF spostamento() const { return spostamento_; }
+
+    QPointF schermo(QPointF disegno) const { return disegno * scala_ + spostamento_; }
+    QPointF disegno(QPointF schermo) const { return (schermo - spostamento_) / scala_; }
+    QRectF disegno(const QRectF& schermo) const {
+        return QRectF(disegno(schermo.topLeft()), disegno(schermo.bottomRight()));
+    }
+
+    // The whole of `contenuto` centred in `area` with a margin, never enlarged past 1:1 when it
+    // already fits, so that a small network keeps the drawing's own scale.
+    void adatta(const QRectF& contenuto, const QSizeF& area, double margine);
+    // Multiplies the scale by `fattore` (kept within its limits) around a screen point.
+    void ingrandisci(double fattore, QPointF intorno);
+    void sposta(QPointF schermo) { spostamento_ += schermo; }
+
+private:
+    double scala_ = 1;
+    QPointF spostamento_;
+};
