@@ -146,12 +146,19 @@ public:
 private:
     struct Colonne {
         QHash<QString, int> posizione;
+        QStringList nomi;  // as the header writes them, for the notes
         int operator()(const char* nome) const { return posizione.value(QLatin1String(nome), -1); }
     };
 
+    // One note per line, however many of its cells were passed over.
     void scarta(const QString& perche) {
-        if (r_.scartate.size() < RapportoLetto::MassimoScartate)
-            r_.scartate << QStringLiteral("riga %1: %2").arg(numero_).arg(perche);
+        if (ultimaScartata_ == numero_) {
+            if (notaInElenco_) r_.scartate.last() += QStringLiteral("; ") + perche;
+            return;
+        }
+        ultimaScartata_ = numero_;
+        notaInElenco_ = r_.scartate.size() < RapportoLetto::MassimoScartate;
+        if (notaInElenco_) r_.scartate << QStringLiteral("riga %1: %2").arg(numero_).arg(perche);
         ++r_.numeroScartate;
     }
 
@@ -239,8 +246,11 @@ private:
         if (intestazioneTabella_) {
             intestazioneTabella_ = false;
             colonne_.posizione.clear();
-            for (int i = 0; i < std::min(campi_.n, Campi::Massimo); ++i)
+            colonne_.nomi.clear();
+            for (int i = 0; i < std::min(campi_.n, Campi::Massimo); ++i) {
                 colonne_.posizione.insert(chiaveColonna(campi_[i]), i);
+                colonne_.nomi << campi_[i].toString();
+            }
             larghezza_ = campi_.n;
             const char* chiave = sezione_ == Sezione::FlussiOD ? "flusso" : "arco";
             tabellaValida_ = colonne_(chiave) >= 0;
@@ -270,7 +280,7 @@ private:
         if (numeroRapporto(t, v)) return v;
         if (c >= 0 && c < campi_.n && !t.isEmpty() && t != u"-")
             scarta(QStringLiteral("colonna %1: \"%2\" non è un numero")
-                       .arg(QLatin1String(colonna), t.toString()));
+                       .arg(colonne_.nomi.value(c), t.toString()));
         return NessunValore;
     }
 
@@ -401,6 +411,8 @@ private:
     std::vector<bool> inSerie_;
     QMap<std::pair<double, double>, int> perIntervallo_;
     int ultimoIntervallo_ = -1;
+    int ultimaScartata_ = -1;
+    bool notaInElenco_ = false;
 };
 
 RapportoLetto leggiRapporto(QStringView testo) {

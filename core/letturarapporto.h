@@ -51,7 +51,8 @@ struct RapportoLetto {
     std::vector<IntervalloRapporto> intervalli;  // in time order
     QStringList avvisi, errori;
 
-    // What was passed over, the first MassimoScartate of them; numeroScartate counts them all.
+    // Lines read in part or not at all, each with what was passed over: the first
+    // MassimoScartate of them; numeroScartate counts them all.
     static constexpr int MassimoScartate = 200;
     QStringList scartate;
     qsizetype numeroScartate = 0;

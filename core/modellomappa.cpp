@@ -84,7 +84,7 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
     if (!rapporto_.riconosciuto)
         note_ << QStringLiteral("Il testo non comincia come un rapporto di intgrats.");
     if (rapporto_.numeroScartate > 0)
-        note_ << QStringLiteral("Rapporto: %1 righe o celle non lette.").arg(rapporto_.numeroScartate);
+        note_ << QStringLiteral("Rapporto: %1 righe non lette o lette solo in parte.").arg(rapporto_.numeroScartate);
     if (rapporto_.archi.empty())
         note_ << QStringLiteral("Il rapporto non ha archi da mostrare.");
     if (nonDisegnabili_ > 0)
