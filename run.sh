@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACCHETTI=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+PACCHETTI=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core)
 
 installa() {
     local mancanti=()
