@@ -59,8 +59,8 @@ void SuperficieMappa::imposta(const ModelloMappa* modello, QImage sfondo) {
     for (const ArcoMappa& a : modello_->archi()) segmenti.emplace_back(a.da, a.a);
     griglia_ = std::make_unique<GrigliaArchi>(segmenti);
     scelto_ = -1;
-    vistaFatta_ = false;
     modello_->classi(misura_, posizione_, classi_);
+    adattaSeFerma();
     aggiorna();
 }
 
@@ -87,11 +87,16 @@ void SuperficieMappa::cambiataVista() {
 }
 
 void SuperficieMappa::adatta() {
+    vistaFatta_ = false;
+    adattaSeFerma();
+    aggiorna();
+}
+
+void SuperficieMappa::adattaSeFerma() {
+    if (vistaFatta_) return;
     QRectF tutto = modello_ ? modello_->estensione() : QRectF();
     if (!sfondo_.isNull()) tutto = tutto.united(QRectF(sfondo_.rect()));
     vista_.adatta(tutto, size(), 20);
-    vistaFatta_ = true;
-    aggiorna();
 }
 
 void SuperficieMappa::aggiorna() {
@@ -204,12 +209,6 @@ QImage SuperficieMappa::immagine() {
         tenuta_.setDevicePixelRatio(devicePixelRatioF());
         tenuta_.fill(Qt::white);
         if (modello_) {
-            if (!vistaFatta_) {
-                QRectF tutto = modello_->estensione();
-                if (!sfondo_.isNull()) tutto = tutto.united(QRectF(sfondo_.rect()));
-                vista_.adatta(tutto, size(), 20);
-                vistaFatta_ = true;
-            }
             QPainter p(&tenuta_);
             if (!sfondo_.isNull()) {
                 const QRectF dove(vista_.schermo(QPointF(0, 0)), QSizeF(sfondo_.size()) * vista_.scala());
@@ -234,7 +233,10 @@ void SuperficieMappa::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, m);
 }
 
-void SuperficieMappa::resizeEvent(QResizeEvent*) { aggiorna(); }
+void SuperficieMappa::resizeEvent(QResizeEvent*) {
+    adattaSeFerma();
+    aggiorna();
+}
 
 void SuperficieMappa::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;

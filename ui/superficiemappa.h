@@ -28,7 +28,7 @@ public:
 
     VistaMappa& vista() { return vista_; }
     void cambiataVista();  // after the caller moved the view
-    void adatta();         // the whole network in sight
+    void adatta();         // the whole network in sight, and kept so on resizing until moved
 
     // On screen: the middle of the arc's line as drawn, set aside for a two-way road.
     QPointF puntoArco(int arco) const;
@@ -55,6 +55,7 @@ private:
     double scostamento(int arco) const;
     void disegnaArchi(QPainter& p);
     void aggiorna();  // drops the kept picture
+    void adattaSeFerma();
 
     const ModelloMappa* modello_ = nullptr;
     QImage sfondo_;
@@ -64,7 +65,7 @@ private:
     int posizione_ = 0;
     int scelto_ = -1;
     VistaMappa vista_;
-    bool vistaFatta_ = false;
+    bool vistaFatta_ = false;  // the user zoomed or moved: resizing keeps the view
 
     QImage tenuta_;  // the drawn map, valid while !sporca_
     bool sporca_ = true;
