@@ -144,10 +144,13 @@ public:
     }
 
 private:
+    // The columns read, found by name once per table rather than once per cell.
+    enum class C { Arco, NodoIniziale, NodoFinale, Lunghezza, Corsie, Entrati, Usciti, Flusso, Velocita, TempoMedio, Densita, Coda, RitardoMedio, Inizio, Fine, NumeroFlusso, Origine, Destinazione, Generati, Arrivati, TempoMinimo, TempoMassimo, InRete, InAttesa, Numero };
+    static constexpr const char* Chiavi[] = {"arco", "nodoiniziale", "nodofinale", "lunghezzakm", "corsie", "entrati", "usciti", "flussoveic/h", "velocitkm/h", "tempomedios", "densitveic/km", "codamaxveic", "ritardomedios", "inizios", "fines", "flusso", "origine", "destinazione", "generati", "arrivati", "tempomins", "tempomaxs", "ancorainrete", "inattesa"};
     struct Colonne {
-        QHash<QString, int> posizione;
+        std::array<int, size_t(C::Numero)> posizione;
         QStringList nomi;  // as the header writes them, for the notes
-        int operator()(const char* nome) const { return posizione.value(QLatin1String(nome), -1); }
+        int operator()(C c) const { return posizione[size_t(c)]; }
     };
 
     // One note per line, however many of its cells were passed over.
@@ -245,18 +248,20 @@ private:
         dividi(riga, campi_);
         if (intestazioneTabella_) {
             intestazioneTabella_ = false;
-            colonne_.posizione.clear();
+            QHash<QString, int> perNome;
             colonne_.nomi.clear();
             for (int i = 0; i < std::min(campi_.n, Campi::Massimo); ++i) {
-                colonne_.posizione.insert(chiaveColonna(campi_[i]), i);
+                perNome.insert(chiaveColonna(campi_[i]), i);
                 colonne_.nomi << campi_[i].toString();
             }
+            for (size_t c = 0; c < colonne_.posizione.size(); ++c)
+                colonne_.posizione[c] = perNome.value(QLatin1String(Chiavi[c]), -1);
             larghezza_ = campi_.n;
-            const char* chiave = sezione_ == Sezione::FlussiOD ? "flusso" : "arco";
+            const C chiave = sezione_ == Sezione::FlussiOD ? C::NumeroFlusso : C::Arco;
             tabellaValida_ = colonne_(chiave) >= 0;
             if (!tabellaValida_)
                 scarta(QStringLiteral("la tabella non ha la colonna \"%1\": le sue righe non sono lette")
-                           .arg(QLatin1String(chiave)));
+                           .arg(QLatin1String(Chiavi[size_t(chiave)])));
             return;
         }
         if (!tabellaValida_) {
@@ -270,10 +275,10 @@ private:
         if (sezione_ == Sezione::Serie) rigaSerie();
     }
 
-    QStringView cella(const char* colonna) const { return campi_[colonne_(colonna)]; }
+    QStringView cella(C colonna) const { return campi_[colonne_(colonna)]; }
 
     // NaN for "-", for a missing column or cell; a note for anything else that is no number.
-    double numero(const char* colonna) {
+    double numero(C colonna) {
         const int c = colonne_(colonna);
         const QStringView t = campi_[c];
         double v;
@@ -285,10 +290,10 @@ private:
     }
 
     void valori(ValoriArco& v) {
-        v.flusso = float(numero("flussoveic/h"));
-        v.velocita = float(numero("velocitkm/h"));
-        v.densita = float(numero("densitveic/km"));
-        v.coda = float(numero("codamaxveic"));
+        v.flusso = float(numero(C::Flusso));
+        v.velocita = float(numero(C::Velocita));
+        v.densita = float(numero(C::Densita));
+        v.coda = float(numero(C::Coda));
     }
 
     // The arc a row names, added when new; -1, with a note, for an empty number.
@@ -313,49 +318,49 @@ private:
     }
 
     void rigaArchi() {
-        const int i = arco(cella("arco"));
+        const int i = arco(cella(C::Arco));
         if (i < 0) return;
         ArcoRapporto& a = r_.archi[size_t(i)];
-        a.nodoIniziale = cella("nodoiniziale").toString();
-        a.nodoFinale = cella("nodofinale").toString();
-        a.lunghezzaKm = numero("lunghezzakm");
-        const double corsie = numero("corsie");
+        a.nodoIniziale = cella(C::NodoIniziale).toString();
+        a.nodoFinale = cella(C::NodoFinale).toString();
+        a.lunghezzaKm = numero(C::Lunghezza);
+        const double corsie = numero(C::Corsie);
         if (corsie >= 1 && corsie <= 1000 && corsie == std::floor(corsie)) a.corsie = int(corsie);
-        a.entrati = numero("entrati");
-        a.usciti = numero("usciti");
-        a.tempoMedio = numero("tempomedios");
-        a.ritardoMedio = numero("ritardomedios");
+        a.entrati = numero(C::Entrati);
+        a.usciti = numero(C::Usciti);
+        a.tempoMedio = numero(C::TempoMedio);
+        a.ritardoMedio = numero(C::RitardoMedio);
         valori(a.totale);
     }
 
     void rigaFlussi() {
         FlussoRapporto f;
-        f.numero = cella("flusso").toString();
+        f.numero = cella(C::NumeroFlusso).toString();
         if (f.numero.isEmpty()) {
             scarta(QStringLiteral("numero del flusso vuoto"));
             return;
         }
-        f.origine = cella("origine").toString();
-        f.destinazione = cella("destinazione").toString();
-        f.generati = numero("generati");
-        f.arrivati = numero("arrivati");
-        f.tempoMedio = numero("tempomedios");
-        f.tempoMinimo = numero("tempomins");
-        f.tempoMassimo = numero("tempomaxs");
-        f.ritardoMedio = numero("ritardomedios");
-        f.inRete = numero("ancorainrete");
-        f.inAttesa = numero("inattesa");
+        f.origine = cella(C::Origine).toString();
+        f.destinazione = cella(C::Destinazione).toString();
+        f.generati = numero(C::Generati);
+        f.arrivati = numero(C::Arrivati);
+        f.tempoMedio = numero(C::TempoMedio);
+        f.tempoMinimo = numero(C::TempoMinimo);
+        f.tempoMassimo = numero(C::TempoMassimo);
+        f.ritardoMedio = numero(C::RitardoMedio);
+        f.inRete = numero(C::InRete);
+        f.inAttesa = numero(C::InAttesa);
         r_.flussi.push_back(std::move(f));
     }
 
     void rigaSerie() {
         double inizio, fine;
-        if (!numeroRapporto(cella("inizios"), inizio) || !numeroRapporto(cella("fines"), fine) ||
+        if (!numeroRapporto(cella(C::Inizio), inizio) || !numeroRapporto(cella(C::Fine), fine) ||
             fine < inizio) {
             scarta(QStringLiteral("intervallo senza un inizio e una fine validi"));
             return;
         }
-        const int a = arco(cella("arco"));
+        const int a = arco(cella(C::Arco));
         if (a < 0) return;
         int k = ultimoIntervallo_;
         if (k < 0 || intervalliLetti_[size_t(k)].inizio != inizio ||

@@ -3,20 +3,40 @@
 #include <QSet>
 #include <cmath>
 
-namespace {
-
-QString chiaveEstremi(const QString& da, const QString& a) { return da + QChar(0) + a; }
-
-}  // namespace
-
 ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometria,
                            const QHash<QString, ParametriArco>& parametri)
     : rapporto_(std::move(rapporto)) {
+    // Node numbers become small integers once, so that arcs are matched by integer pairs.
+    QHash<QString, int> idNodo;
+    idNodo.reserve(geometria.nodi.size());
+    std::vector<QPointF> posizione;
+    std::vector<bool> posto;
+    for (auto it = geometria.nodi.cbegin(); it != geometria.nodi.cend(); ++it) {
+        idNodo.insert(it.key(), int(posizione.size()));
+        posizione.emplace_back(*it);
+        posto.push_back(true);
+    }
+    auto id = [&](const QString& numero) {
+        auto it = idNodo.constFind(numero);
+        if (it != idNodo.cend()) return *it;
+        // A number no node record carries still names one end, for matching only.
+        const int nuovo = int(posizione.size());
+        idNodo.insert(numero, nuovo);
+        posizione.emplace_back();
+        posto.push_back(false);
+        return nuovo;
+    };
+    auto coppia = [](int da, int a) { return (quint64(quint32(da)) << 32) | quint32(a); };
+
     const auto& docArchi = geometria.archi;
-    QHash<QString, QList<int>> perNumero, perEstremi;
+    QHash<QString, QList<int>> perNumero;
+    QHash<quint64, QList<int>> perEstremi;
+    std::vector<std::pair<int, int>> estremiDoc(docArchi.size());
     for (int i = 0; i < int(docArchi.size()); ++i) {
-        perNumero[docArchi[size_t(i)].numero].append(i);
-        perEstremi[chiaveEstremi(docArchi[size_t(i)].iniziale, docArchi[size_t(i)].finale)].append(i);
+        const ArcoDocumento& d = docArchi[size_t(i)];
+        estremiDoc[size_t(i)] = {id(d.iniziale), id(d.finale)};
+        perNumero[d.numero].append(i);
+        perEstremi[coppia(estremiDoc[size_t(i)].first, estremiDoc[size_t(i)].second)].append(i);
     }
     std::vector<bool> usato(docArchi.size(), false);
     auto prendi = [&usato](const QList<int>& candidati, auto&& adatto) {
@@ -28,10 +48,12 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
         return -1;
     };
 
-    auto aggiungi = [&](const QString& numero, const QString& da, const QString& a, int r,
-                        int corsieRapporto) {
-        const auto pDa = geometria.nodi.constFind(da), pA = geometria.nodi.constFind(a);
-        if (pDa == geometria.nodi.cend() || pA == geometria.nodi.cend()) {
+    archi_.reserve(rapporto_.archi.size() + docArchi.size() / 8);
+    std::vector<std::pair<int, int>> estremi;  // of each arc drawn
+    estremi.reserve(archi_.capacity());
+    auto aggiungi = [&](const QString& numero, const QString& da, const QString& a, int idDa, int idA,
+                        int r, int corsieRapporto) {
+        if (!posto[size_t(idDa)] || !posto[size_t(idA)]) {
             ++nonDisegnabili_;
             return;
         }
@@ -39,8 +61,8 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
         m.numero = numero;
         m.iniziale = da;
         m.finale = a;
-        m.da = QPointF(*pDa);
-        m.a = QPointF(*pA);
+        m.da = posizione[size_t(idDa)];
+        m.a = posizione[size_t(idA)];
         m.rapporto = r;
         const QPointF d = m.a - m.da;
         const double lung = std::hypot(d.x(), d.y());
@@ -51,33 +73,39 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
         m.corsie = corsieRapporto > 0 ? corsieRapporto : m.parametri ? m.link.corsie : 1;
         if (r >= 0 && !m.parametri) ++senzaParametri_;
         archi_.push_back(std::move(m));
+        estremi.emplace_back(idDa, idA);
     };
 
     for (int r = 0; r < int(rapporto_.archi.size()); ++r) {
         const ArcoRapporto& ar = rapporto_.archi[size_t(r)];
-        const bool conEstremi = !ar.nodoIniziale.isEmpty() || !ar.nodoFinale.isEmpty();
-        if (conEstremi) {
+        if (!ar.nodoIniziale.isEmpty() || !ar.nodoFinale.isEmpty()) {
             // The document record it stands for: same ends, the same number if there is one.
-            const QList<int> stessi = perEstremi.value(chiaveEstremi(ar.nodoIniziale, ar.nodoFinale));
+            const int da = id(ar.nodoIniziale), a = id(ar.nodoFinale);
+            const QList<int> stessi = perEstremi.value(coppia(da, a));
             if (prendi(stessi, [&](int i) { return docArchi[size_t(i)].numero == ar.numero; }) < 0)
                 prendi(stessi, [](int) { return true; });
-            aggiungi(ar.numero, ar.nodoIniziale, ar.nodoFinale, r, ar.corsie);
+            aggiungi(ar.numero, ar.nodoIniziale, ar.nodoFinale, da, a, r, ar.corsie);
         } else {
             const int d = prendi(perNumero.value(ar.numero), [](int) { return true; });
             if (d >= 0)
-                aggiungi(ar.numero, docArchi[size_t(d)].iniziale, docArchi[size_t(d)].finale, r,
-                         ar.corsie);
+                aggiungi(ar.numero, docArchi[size_t(d)].iniziale, docArchi[size_t(d)].finale,
+                         estremiDoc[size_t(d)].first, estremiDoc[size_t(d)].second, r, ar.corsie);
             else
                 ++nonDisegnabili_;
         }
     }
     for (size_t i = 0; i < docArchi.size(); ++i)
-        if (!usato[i]) aggiungi(docArchi[i].numero, docArchi[i].iniziale, docArchi[i].finale, -1, 0);
+        if (!usato[i])
+            aggiungi(docArchi[i].numero, docArchi[i].iniziale, docArchi[i].finale, estremiDoc[i].first,
+                     estremiDoc[i].second, -1, 0);
 
-    QSet<QString> versi;
-    for (const ArcoMappa& m : archi_) versi.insert(chiaveEstremi(m.iniziale, m.finale));
-    for (ArcoMappa& m : archi_) {
-        m.doppioSenso = m.iniziale != m.finale && versi.contains(chiaveEstremi(m.finale, m.iniziale));
+    QSet<quint64> versi;
+    versi.reserve(qsizetype(estremi.size()));
+    for (const auto& [da, a] : estremi) versi.insert(coppia(da, a));
+    for (size_t i = 0; i < archi_.size(); ++i) {
+        ArcoMappa& m = archi_[i];
+        const auto [da, a] = estremi[i];
+        m.doppioSenso = da != a && versi.contains(coppia(a, da));
         estensione_ = estensione_.united(QRectF(m.da, m.a).normalized());
     }
 
