@@ -141,6 +141,13 @@ int main(int argc, char** argv) {
     std::printf("città: %d archi, %d intervalli, rapporto di %lld righe (%.0f MB di testo), creata in %.0f ms\n",
                 archi, intervalli, qint64(c.rapporto.count(u'\n')), c.rapporto.size() * 2 / 1e6, t.ms());
 
+    if (qEnvironmentVariableIsSet("PROFILO_LETTURA"))
+        for (int i = 0; i < 6; ++i) leggiRapporto(c.rapporto);
+    if (qEnvironmentVariableIsSet("PROFILO_FINESTRA"))
+        for (int i = 0; i < 4; ++i) {
+            TMappaRisultati f(c.rapporto, c.documento, c.archi, QImage());
+            f.mappa->immagine();
+        }
     t.restart();
     RapportoLetto r = leggiRapporto(c.rapporto);
     std::printf("lettura del rapporto: %.0f ms (cpu %.0f): %zu archi, %zu intervalli, %lld righe scartate\n",
@@ -157,6 +164,7 @@ int main(int argc, char** argv) {
     // The window as "Mappa" opens it, from the texts to the first picture on screen.
     t.restart();
     auto* finestra = new TMappaRisultati(c.rapporto, c.documento, c.archi, QImage());
+    std::printf("  costruzione della finestra: %.0f ms (cpu %.0f)\n", t.ms(), t.cpu());
     finestra->resize(1600, 1000);
     finestra->show();
     QElapsedTimer attesa;
@@ -164,6 +172,7 @@ int main(int argc, char** argv) {
     while (!(finestra->windowHandle() && finestra->windowHandle()->isExposed()) && attesa.elapsed() < 5000)
         QApplication::processEvents();
     SuperficieMappa* mappa = finestra->mappa;
+    std::printf("  finestra mostrata: %.0f ms (cpu %.0f)\n", t.ms(), t.cpu());
     mappa->immagine();
     mappa->repaint();
     std::printf("apertura della finestra (lettura, unione, primo disegno a %dx%d): %.0f ms (cpu %.0f)\n",

@@ -40,16 +40,24 @@ struct Campi {
     QStringView operator[](int i) const { return i >= 0 && i < n && i < Massimo ? v[i] : QStringView(); }
 };
 
+// Blanks around a cell go; most cells have none, so look before calling the general trim.
+QStringView pulita(QStringView t) {
+    if (t.isEmpty() || (t.front().unicode() > u' ' && t.back().unicode() > u' ' &&
+                        t.front().unicode() < 0x80 && t.back().unicode() < 0x80))
+        return t;
+    return t.trimmed();
+}
+
 void dividi(QStringView riga, Campi& c) {
     c.n = 0;
     qsizetype inizio = 0;
-    const qsizetype lung = riga.size();
-    const QChar* d = riga.data();
-    for (qsizetype i = 0; i <= lung; ++i) {
-        if (i < lung && d[i] != u'\t') continue;
-        if (c.n < Campi::Massimo) c.v[c.n] = riga.sliced(inizio, i - inizio).trimmed();
+    for (;;) {
+        const qsizetype tab = riga.indexOf(u'\t', inizio);
+        const qsizetype fine = tab < 0 ? riga.size() : tab;
+        if (c.n < Campi::Massimo) c.v[c.n] = pulita(riga.sliced(inizio, fine - inizio));
         ++c.n;
-        inizio = i + 1;
+        if (tab < 0) return;
+        inizio = tab + 1;
     }
 }
 
@@ -91,6 +99,7 @@ bool numeroSemplice(QStringView t, double& valore) {
 }  // namespace
 
 bool numeroRapporto(QStringView t, double& valore) {
+    if (numeroSemplice(t, valore)) return true;
     t = t.trimmed();
     if (t.isEmpty() || t == u"-") return false;
     if (numeroSemplice(t, valore)) return true;
@@ -126,18 +135,22 @@ public:
 
     void leggi(QStringView testo) {
         if (testo.startsWith(QChar(0xFEFF))) testo = testo.sliced(1);
-        qsizetype inizio = 0;
         const qsizetype n = testo.size();
-        const QChar* d = testo.data();
-        for (qsizetype i = 0; i <= n; ++i) {
-            if (i < n && d[i] != u'\r' && d[i] != u'\n') continue;
-            const QStringView riga = testo.sliced(inizio, i - inizio);
-            if (i < n && d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
-            inizio = i + 1;
+        qsizetype inizio = 0, lf = -1, cr = -1;
+        while (inizio <= n) {
+            // Lines end at CR LF, LF or a lone CR: the nearest of the next LF and the next CR.
+            if (lf < inizio) lf = testo.indexOf(u'\n', inizio);
+            if (cr < inizio) cr = testo.indexOf(u'\r', inizio);
+            if (lf < 0) lf = n;
+            if (cr < 0) cr = n;
+            const qsizetype fine = std::min(lf, cr);
+            const QStringView riga = testo.sliced(inizio, fine - inizio);
+            const qsizetype prossima = fine + (fine == cr && cr + 1 == lf ? 2 : 1);
             // The break after the last line opens no line of its own.
-            if (i >= n && riga.isEmpty() && numero_ > 0) break;
+            if (fine >= n && riga.isEmpty() && numero_ > 0) break;
             riga_(riga);
             ++numero_;
+            inizio = prossima;
         }
         chiudiTabella();
         finisci();
@@ -170,7 +183,14 @@ private:
             testa(riga);
             return;
         }
-        const QStringView pulita = riga.trimmed();
+        // Table rows, most of the text, begin with a digit, which no section name does.
+        if (!intestazioneTabella_ && !riga.isEmpty() && riga.front().unicode() >= u'0' &&
+            riga.front().unicode() <= u'9' &&
+            (sezione_ == Sezione::Archi || sezione_ == Sezione::FlussiOD || sezione_ == Sezione::Serie)) {
+            tabella(riga);
+            return;
+        }
+        const QStringView pulita = ::pulita(riga);
         const Sezione nuova = sezioneDi(pulita);
         if (nuova != Sezione::Fuori) {
             chiudiTabella();
@@ -257,6 +277,9 @@ private:
             for (size_t c = 0; c < colonne_.posizione.size(); ++c)
                 colonne_.posizione[c] = perNome.value(QLatin1String(Chiavi[c]), -1);
             larghezza_ = campi_.n;
+            serieCanonica_ = sezione_ == Sezione::Serie && campi_.n >= 7;
+            for (C c : {C::Arco, C::Inizio, C::Fine, C::Flusso, C::Velocita, C::Densita, C::Coda})
+                serieCanonica_ = serieCanonica_ && colonne_(c) == ordineSerie(c);
             const C chiave = sezione_ == Sezione::FlussiOD ? C::NumeroFlusso : C::Arco;
             tabellaValida_ = colonne_(chiave) >= 0;
             if (!tabellaValida_)
@@ -268,6 +291,7 @@ private:
             ++r_.numeroScartate;
             return;
         }
+        if (serieCanonica_ && rigaSerieVeloce(riga)) return;
         if (campi_.n < larghezza_)
             scarta(QStringLiteral("%1 campi su %2").arg(campi_.n).arg(larghezza_));
         if (sezione_ == Sezione::Archi) rigaArchi();
@@ -353,6 +377,49 @@ private:
         r_.flussi.push_back(std::move(f));
     }
 
+    static int ordineSerie(C c) {
+        switch (c) {
+            case C::Arco: return 0;
+            case C::Inizio: return 1;
+            case C::Fine: return 2;
+            case C::Flusso: return 3;
+            case C::Velocita: return 4;
+            case C::Densita: return 5;
+            default: return 6;
+        }
+    }
+
+    // A series row in intgrats' own column order and number form, read in one pass; false
+    // sends anything else to the general reading, which says what is wrong with it.
+    bool rigaSerieVeloce(QStringView riga) {
+        QStringView f[7];
+        const QChar* p = riga.data();
+        const QChar* const e = p + riga.size();
+        for (int i = 0; i < 7; ++i) {
+            const QChar* q = p;
+            while (q < e && *q != u'\t') ++q;
+            if (q == e && i < 6) return false;
+            f[i] = QStringView(p, q);
+            p = q + 1;
+        }
+        double inizio, fine, x;
+        if (f[0].isEmpty() || f[0].front().unicode() <= u' ' || f[0].back().unicode() <= u' ' ||
+            !numeroSemplice(f[1], inizio) || !numeroSemplice(f[2], fine) || fine < inizio)
+            return false;
+        float v[4];
+        for (int i = 0; i < 4; ++i) {
+            if (numeroSemplice(f[3 + i], x))
+                v[i] = float(x);
+            else if (f[3 + i] == u"-")
+                v[i] = NessunValore;
+            else
+                return false;
+        }
+        ValoriArco* dove = posto(arco(f[0]), inizio, fine);
+        *dove = {v[0], v[1], v[2], v[3]};
+        return true;
+    }
+
     void rigaSerie() {
         double inizio, fine;
         if (!numeroRapporto(cella(C::Inizio), inizio) || !numeroRapporto(cella(C::Fine), fine) ||
@@ -362,6 +429,11 @@ private:
         }
         const int a = arco(cella(C::Arco));
         if (a < 0) return;
+        valori(*posto(a, inizio, fine));
+    }
+
+    // Where an arc's values in an interval go, the interval added when new.
+    ValoriArco* posto(int a, double inizio, double fine) {
         int k = ultimoIntervallo_;
         if (k < 0 || intervalliLetti_[size_t(k)].inizio != inizio ||
             intervalliLetti_[size_t(k)].fine != fine) {
@@ -376,12 +448,13 @@ private:
         }
         auto& colonna = serie_[size_t(k)];
         if (colonna.size() <= size_t(a)) colonna.resize(std::max(size_t(a) + 1, r_.archi.size()));
-        valori(colonna[size_t(a)]);
-        if (inSerie_.size() <= size_t(a)) inSerie_.resize(size_t(a) + 1);
+        if (inSerie_.size() <= size_t(a)) inSerie_.resize(std::max(size_t(a) + 1, r_.archi.size()));
         inSerie_[size_t(a)] = true;
+        return &colonna[size_t(a)];
     }
 
     void chiudiTabella() {
+        serieCanonica_ = false;
         intestazioneTabella_ = false;
         tabellaValida_ = false;
         prossimo_ = -1;
@@ -409,7 +482,7 @@ private:
     Campi campi_;
     Colonne colonne_;
     int larghezza_ = 0;
-    bool intestazioneTabella_ = false, tabellaValida_ = false;
+    bool intestazioneTabella_ = false, tabellaValida_ = false, serieCanonica_ = false;
     int prossimo_ = -1;
     std::vector<IntervalloRapporto> intervalliLetti_;
     std::vector<std::vector<ValoriArco>> serie_;

@@ -29,16 +29,22 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
     auto coppia = [](int da, int a) { return (quint64(quint32(da)) << 32) | quint32(a); };
 
     const auto& docArchi = geometria.archi;
+    std::vector<std::pair<int, int>> estremiDoc(docArchi.size());
+    for (size_t i = 0; i < docArchi.size(); ++i)
+        estremiDoc[i] = {id(docArchi[i].iniziale), id(docArchi[i].finale)};
+    std::vector<bool> usato(docArchi.size(), false);
+    // Looked up only when the report leaves the document's order, which it normally follows.
     QHash<QString, QList<int>> perNumero;
     QHash<quint64, QList<int>> perEstremi;
-    std::vector<std::pair<int, int>> estremiDoc(docArchi.size());
-    for (int i = 0; i < int(docArchi.size()); ++i) {
-        const ArcoDocumento& d = docArchi[size_t(i)];
-        estremiDoc[size_t(i)] = {id(d.iniziale), id(d.finale)};
-        perNumero[d.numero].append(i);
-        perEstremi[coppia(estremiDoc[size_t(i)].first, estremiDoc[size_t(i)].second)].append(i);
-    }
-    std::vector<bool> usato(docArchi.size(), false);
+    bool indicizzato = false;
+    auto indicizza = [&] {
+        if (indicizzato) return;
+        indicizzato = true;
+        for (int i = 0; i < int(docArchi.size()); ++i) {
+            perNumero[docArchi[size_t(i)].numero].append(i);
+            perEstremi[coppia(estremiDoc[size_t(i)].first, estremiDoc[size_t(i)].second)].append(i);
+        }
+    };
     auto prendi = [&usato](const QList<int>& candidati, auto&& adatto) {
         for (int i : candidati)
             if (!usato[size_t(i)] && adatto(i)) {
@@ -47,6 +53,7 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
             }
         return -1;
     };
+    size_t nelloStessoOrdine = 0;
 
     archi_.reserve(rapporto_.archi.size() + docArchi.size() / 8);
     std::vector<std::pair<int, int>> estremi;  // of each arc drawn
@@ -81,11 +88,20 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
         if (!ar.nodoIniziale.isEmpty() || !ar.nodoFinale.isEmpty()) {
             // The document record it stands for: same ends, the same number if there is one.
             const int da = id(ar.nodoIniziale), a = id(ar.nodoFinale);
-            const QList<int> stessi = perEstremi.value(coppia(da, a));
-            if (prendi(stessi, [&](int i) { return docArchi[size_t(i)].numero == ar.numero; }) < 0)
-                prendi(stessi, [](int) { return true; });
+            const size_t k = nelloStessoOrdine;
+            if (k < docArchi.size() && !usato[k] && estremiDoc[k] == std::pair(da, a) &&
+                docArchi[k].numero == ar.numero) {
+                usato[k] = true;
+                ++nelloStessoOrdine;
+            } else {
+                indicizza();
+                const QList<int> stessi = perEstremi.value(coppia(da, a));
+                if (prendi(stessi, [&](int i) { return docArchi[size_t(i)].numero == ar.numero; }) < 0)
+                    prendi(stessi, [](int) { return true; });
+            }
             aggiungi(ar.numero, ar.nodoIniziale, ar.nodoFinale, da, a, r, ar.corsie);
         } else {
+            indicizza();
             const int d = prendi(perNumero.value(ar.numero), [](int) { return true; });
             if (d >= 0)
                 aggiungi(ar.numero, docArchi[size_t(d)].iniziale, docArchi[size_t(d)].finale,

@@ -194,6 +194,7 @@ class TestLetturaRapporto : public QObject {
             << QStringList{"\t40.5\t3.20\t3\r\n", Taglia} << 2 << 2 << nessuna << 1 << "4 campi su 7";
         QTest::newRow("troncato dentro un intervallo")
             << QStringList{riga2 + "\r\n", Taglia} << 2 << 2 << nessuna << 0 << "";
+        QTest::newRow("spazi attorno alle celle") << QStringList{"\t", " \t"} << 2 << 2 << 40.5 << 0 << "";
         QTest::newRow("a capo LF") << QStringList{"\r\n", "\n"} << 2 << 2 << 40.5 << 0 << "";
         QTest::newRow("letto con la codifica sbagliata")
             << QStringList{"velocità", "velocit\u00c3\u00a0", "densità", "densit\u00c3\u00a0"} << 2
