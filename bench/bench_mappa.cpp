@@ -141,13 +141,6 @@ int main(int argc, char** argv) {
     std::printf("città: %d archi, %d intervalli, rapporto di %lld righe (%.0f MB di testo), creata in %.0f ms\n",
                 archi, intervalli, qint64(c.rapporto.count(u'\n')), c.rapporto.size() * 2 / 1e6, t.ms());
 
-    if (qEnvironmentVariableIsSet("PROFILO_LETTURA"))
-        for (int i = 0; i < 6; ++i) leggiRapporto(c.rapporto);
-    if (qEnvironmentVariableIsSet("PROFILO_FINESTRA"))
-        for (int i = 0; i < 4; ++i) {
-            TMappaRisultati f(c.rapporto, c.documento, c.archi, QImage());
-            f.mappa->immagine();
-        }
     t.restart();
     RapportoLetto r = leggiRapporto(c.rapporto);
     std::printf("lettura del rapporto: %.0f ms (cpu %.0f): %zu archi, %zu intervalli, %lld righe scartate\n",

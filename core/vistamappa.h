@@ -20,7 +20,10 @@ public:
 
     // The whole of `contenuto` centred in `area` with a margin, never enlarged past 1:1 when it
     // already fits, so that a small network keeps the drawing's own scale.
-    void adatta(const QRectF& contenuto, const QSizeF& area, double margine);
+    void adatta(const QRectF& contenuto, const QSizeF& area, double margine) {
+        adatta(contenuto, QRectF(QPointF(), area), margine);
+    }
+    void adatta(const QRectF& contenuto, const QRectF& area, double margine);
     // Multiplies the scale by `fattore` (kept within its limits) around a screen point.
     void ingrandisci(double fattore, QPointF intorno);
     void sposta(QPointF schermo) { spostamento_ += schermo; }

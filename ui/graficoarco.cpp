@@ -11,16 +11,17 @@ namespace {
 
 struct Grandezza {
     const char* nome;
+    const char* unita;  // the axis title: short, the colour says which series it measures
     QColor colore;
     Qt::Alignment lato;
     float ValoriArco::*campo;
 };
 
 const Grandezza Grandezze[4] = {
-    {"flusso (veic/h)", QColor(0, 90, 200), Qt::AlignLeft, &ValoriArco::flusso},
-    {"velocità (km/h)", QColor(0, 150, 60), Qt::AlignRight, &ValoriArco::velocita},
-    {"densità (veic/km)", QColor(230, 120, 0), Qt::AlignLeft, &ValoriArco::densita},
-    {"coda massima (veicoli)", QColor(200, 0, 40), Qt::AlignRight, &ValoriArco::coda},
+    {"flusso (veic/h)", "veic/h", QColor(0, 90, 200), Qt::AlignLeft, &ValoriArco::flusso},
+    {"velocità (km/h)", "km/h", QColor(0, 150, 60), Qt::AlignRight, &ValoriArco::velocita},
+    {"densità (veic/km)", "veic/km", QColor(230, 120, 0), Qt::AlignLeft, &ValoriArco::densita},
+    {"coda massima (veicoli)", "veicoli", QColor(200, 0, 40), Qt::AlignRight, &ValoriArco::coda},
 };
 
 }  // namespace
@@ -44,7 +45,7 @@ GraficoArco::GraficoArco(QWidget* genitore) : QChartView(genitore) {
         serie_[i]->setPen(QPen(Grandezze[i].colore, 2));
         grafico->addSeries(serie_[i]);
         assi_[i] = new QValueAxis;
-        assi_[i]->setTitleText(QString::fromUtf8(Grandezze[i].nome));
+        assi_[i]->setTitleText(QString::fromUtf8(Grandezze[i].unita));
         assi_[i]->setLinePenColor(Grandezze[i].colore);
         assi_[i]->setLabelsColor(Grandezze[i].colore);
         assi_[i]->setTitleBrush(Grandezze[i].colore);

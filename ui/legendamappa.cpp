@@ -9,21 +9,42 @@ namespace {
 QColor colore(Rgb c) { return QColor(c.r, c.g, c.b); }
 }  // namespace
 
+namespace {
+struct Misure {
+    QFont normale, grassetto;
+    int riga, campione = 22, margine = 6;
+    QStringList voci;
+    QSize box;
+};
+
+Misure misura(const Legenda& l) {
+    Misure m;
+    const DescrizioneMisura& d = descrizione(l.misura);
+    m.normale = carattere(QStringLiteral("Tahoma"), 11);
+    m.grassetto = m.normale;
+    m.grassetto.setBold(true);
+    const QFontMetrics fm(m.normale), fg(m.grassetto);
+    m.riga = fm.height() + 2;
+    m.voci = QStringList(d.classi.begin(), d.classi.end());
+    m.voci << QStringLiteral("arco senza valore") << QStringLiteral("arco non nel rapporto");
+    int larga = std::max(fg.horizontalAdvance(d.titolo), fm.horizontalAdvance(l.intervallo));
+    for (const QString& v : m.voci) larga = std::max(larga, m.campione + 6 + fm.horizontalAdvance(v));
+    if (!l.fonte.isEmpty()) larga = std::max(larga, fm.horizontalAdvance(l.fonte));
+    const int righe = 2 + int(m.voci.size()) + (l.fonte.isEmpty() ? 0 : 1);
+    m.box = QSize(larga + 2 * m.margine, righe * m.riga + 2 * m.margine);
+    return m;
+}
+}  // namespace
+
+QSize dimensioniLegenda(const Legenda& l) { return misura(l).box; }
+
 QRect disegnaLegenda(QPainter& p, const QRect& area, const Legenda& l) {
     const DescrizioneMisura& d = descrizione(l.misura);
-    const QFont normale = carattere(QStringLiteral("Tahoma"), 11);
-    QFont grassetto = normale;
-    grassetto.setBold(true);
-    const QFontMetrics fm(normale), fg(grassetto);
-    const int riga = fm.height() + 2, campione = 22, margine = 6;
-
-    QStringList voci(d.classi.begin(), d.classi.end());
-    voci << QStringLiteral("arco senza valore") << QStringLiteral("arco non nel rapporto");
-    int larga = std::max(fg.horizontalAdvance(d.titolo), fm.horizontalAdvance(l.intervallo));
-    for (const QString& v : voci) larga = std::max(larga, campione + 6 + fm.horizontalAdvance(v));
-    if (!l.fonte.isEmpty()) larga = std::max(larga, fm.horizontalAdvance(l.fonte));
-    const int righe = 2 + int(voci.size()) + (l.fonte.isEmpty() ? 0 : 1);
-    QRect box(0, 0, larga + 2 * margine, righe * riga + 2 * margine);
+    const Misure m = misura(l);
+    const QFont &normale = m.normale, &grassetto = m.grassetto;
+    const int riga = m.riga, campione = m.campione, margine = m.margine;
+    const QStringList& voci = m.voci;
+    QRect box(QPoint(0, 0), m.box);
     box.moveBottomLeft(area.bottomLeft() + QPoint(8, -8));
 
     p.save();

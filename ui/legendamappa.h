@@ -16,3 +16,5 @@ struct Legenda {
 
 // Painted in the lower-left corner of `area`; returns the box it took.
 QRect disegnaLegenda(QPainter& p, const QRect& area, const Legenda& l);
+// The box's size, so that the view can leave room for it.
+QSize dimensioniLegenda(const Legenda& l);

@@ -96,7 +96,19 @@ void SuperficieMappa::adattaSeFerma() {
     if (vistaFatta_) return;
     QRectF tutto = modello_ ? modello_->estensione() : QRectF();
     if (!sfondo_.isNull()) tutto = tutto.united(QRectF(sfondo_.rect()));
-    vista_.adatta(tutto, size(), 20);
+    // Beside the legend when there is room for both, so that it hides no arc.
+    const int legenda = dimensioniLegenda(legenda_()).width() + 16;
+    QRectF area(rect());
+    if (width() - legenda > width() / 2) area.setLeft(legenda);
+    vista_.adatta(tutto, area, 20);
+}
+
+Legenda SuperficieMappa::legenda_() const {
+    Legenda l{misura_, modello_ ? modello_->testoPosizione(posizione_) : QString(), {}};
+    if (misura_ == Misura::Velocita) l.fonte = QStringLiteral("velocità libera dal file degli archi");
+    if (misura_ == Misura::Densita) l.fonte = QStringLiteral("densità di congestione dal file degli archi");
+    if (misura_ == Misura::Flusso) l.fonte = QStringLiteral("capacità e corsie dal file degli archi");
+    return l;
 }
 
 void SuperficieMappa::aggiorna() {
@@ -216,11 +228,7 @@ QImage SuperficieMappa::immagine() {
                 p.drawImage(dove, sfondo_);
             }
             disegnaArchi(p);
-            Legenda l{misura_, modello_->testoPosizione(posizione_), {}};
-            if (misura_ == Misura::Velocita) l.fonte = QStringLiteral("velocità libera dal file degli archi");
-            if (misura_ == Misura::Densita) l.fonte = QStringLiteral("densità di congestione dal file degli archi");
-            if (misura_ == Misura::Flusso) l.fonte = QStringLiteral("capacità e corsie dal file degli archi");
-            ::disegnaLegenda(p, rect(), l);
+            disegnaLegenda(p, rect(), legenda_());
         }
         sporca_ = false;
     }

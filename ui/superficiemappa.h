@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grigliaarchi.h"
+#include "legendamappa.h"
 #include "misuremappa.h"
 #include "modellomappa.h"
 #include "vistamappa.h"
@@ -56,6 +57,7 @@ private:
     void disegnaArchi(QPainter& p);
     void aggiorna();  // drops the kept picture
     void adattaSeFerma();
+    Legenda legenda_() const;
 
     const ModelloMappa* modello_ = nullptr;
     QImage sfondo_;
