@@ -25,8 +25,10 @@ bool intero(QStringView t, int& v) {
     qsizetype i = t.startsWith(u'-') ? 1 : 0;
     bool semplice = i < t.size() && t.size() - i <= 9;
     for (qsizetype k = i; semplice && k < t.size(); ++k) {
-        if (t[k] < u'0' || t[k] > u'9') semplice = false;
-        else x = x * 10 + (t[k].unicode() - u'0');
+        if (t[k] < u'0' || t[k] > u'9')
+            semplice = false;
+        else
+            x = x * 10 + (t[k].unicode() - u'0');
     }
     if (semplice) {
         v = int(i ? -x : x);

@@ -6,14 +6,14 @@
 #include <vector>
 
 class GrigliaArchi {
-public:
+  public:
     // `segmenti` in drawing pixels, indexed as the caller's arcs.
     explicit GrigliaArchi(const std::vector<QLineF>& segmenti);
 
     // Each arc whose cells meet `zona` once (the caller checks the exact distance), in arc order.
     void vicini(const QRectF& zona, std::vector<int>& fuori) const;
 
-private:
+  private:
     QRectF area_;
     int colonne_ = 0, righe_ = 0;
     double lato_ = 1;

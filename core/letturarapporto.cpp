@@ -37,7 +37,9 @@ struct Campi {
     static constexpr int Massimo = 32;
     std::array<QStringView, Massimo> v;
     int n = 0;
-    QStringView operator[](int i) const { return i >= 0 && i < n && i < Massimo ? v[i] : QStringView(); }
+    QStringView operator[](int i) const {
+        return i >= 0 && i < n && i < Massimo ? v[i] : QStringView();
+    }
 };
 
 // Blanks around a cell go; most cells have none, so look before calling the general trim.
@@ -130,7 +132,7 @@ QString RapportoLetto::valoreRiepilogo(const QString& chiave) const {
 }
 
 class LettoreRapporto {
-public:
+  public:
     explicit LettoreRapporto(RapportoLetto& r) : r_(r) {}
 
     void leggi(QStringView testo) {
@@ -156,10 +158,41 @@ public:
         finisci();
     }
 
-private:
+  private:
     // The columns read, found by name once per table rather than once per cell.
-    enum class C { Arco, NodoIniziale, NodoFinale, Lunghezza, Corsie, Entrati, Usciti, Flusso, Velocita, TempoMedio, Densita, Coda, RitardoMedio, Inizio, Fine, NumeroFlusso, Origine, Destinazione, Generati, Arrivati, TempoMinimo, TempoMassimo, InRete, InAttesa, Numero };
-    static constexpr const char* Chiavi[] = {"arco", "nodoiniziale", "nodofinale", "lunghezzakm", "corsie", "entrati", "usciti", "flussoveic/h", "velocitkm/h", "tempomedios", "densitveic/km", "codamaxveic", "ritardomedios", "inizios", "fines", "flusso", "origine", "destinazione", "generati", "arrivati", "tempomins", "tempomaxs", "ancorainrete", "inattesa"};
+    enum class C {
+        Arco,
+        NodoIniziale,
+        NodoFinale,
+        Lunghezza,
+        Corsie,
+        Entrati,
+        Usciti,
+        Flusso,
+        Velocita,
+        TempoMedio,
+        Densita,
+        Coda,
+        RitardoMedio,
+        Inizio,
+        Fine,
+        NumeroFlusso,
+        Origine,
+        Destinazione,
+        Generati,
+        Arrivati,
+        TempoMinimo,
+        TempoMassimo,
+        InRete,
+        InAttesa,
+        Numero
+    };
+    static constexpr const char* Chiavi[] = {
+        "arco",          "nodoiniziale", "nodofinale",    "lunghezzakm", "corsie",
+        "entrati",       "usciti",       "flussoveic/h",  "velocitkm/h", "tempomedios",
+        "densitveic/km", "codamaxveic",  "ritardomedios", "inizios",     "fines",
+        "flusso",        "origine",      "destinazione",  "generati",    "arrivati",
+        "tempomins",     "tempomaxs",    "ancorainrete",  "inattesa"};
     struct Colonne {
         std::array<int, size_t(C::Numero)> posizione;
         QStringList nomi;  // as the header writes them, for the notes
@@ -186,7 +219,8 @@ private:
         // Table rows, most of the text, begin with a digit, which no section name does.
         if (!intestazioneTabella_ && !riga.isEmpty() && riga.front().unicode() >= u'0' &&
             riga.front().unicode() <= u'9' &&
-            (sezione_ == Sezione::Archi || sezione_ == Sezione::FlussiOD || sezione_ == Sezione::Serie)) {
+            (sezione_ == Sezione::Archi || sezione_ == Sezione::FlussiOD ||
+             sezione_ == Sezione::Serie)) {
             tabella(riga);
             return;
         }
@@ -283,7 +317,8 @@ private:
             const C chiave = sezione_ == Sezione::FlussiOD ? C::NumeroFlusso : C::Arco;
             tabellaValida_ = colonne_(chiave) >= 0;
             if (!tabellaValida_)
-                scarta(QStringLiteral("la tabella non ha la colonna \"%1\": le sue righe non sono lette")
+                scarta(QStringLiteral(
+                           "la tabella non ha la colonna \"%1\": le sue righe non sono lette")
                            .arg(QLatin1String(Chiavi[size_t(chiave)])));
             return;
         }
@@ -379,13 +414,20 @@ private:
 
     static int ordineSerie(C c) {
         switch (c) {
-            case C::Arco: return 0;
-            case C::Inizio: return 1;
-            case C::Fine: return 2;
-            case C::Flusso: return 3;
-            case C::Velocita: return 4;
-            case C::Densita: return 5;
-            default: return 6;
+            case C::Arco:
+                return 0;
+            case C::Inizio:
+                return 1;
+            case C::Fine:
+                return 2;
+            case C::Flusso:
+                return 3;
+            case C::Velocita:
+                return 4;
+            case C::Densita:
+                return 5;
+            default:
+                return 6;
         }
     }
 

@@ -26,7 +26,7 @@ struct ArcoRapporto {
     int corsie = 0;  // 0: not given
     double entrati = NessunValore, usciti = NessunValore;
     double tempoMedio = NessunValore, ritardoMedio = NessunValore;  // s
-    ValoriArco totale;  // the whole run
+    ValoriArco totale;                                              // the whole run
 };
 
 struct FlussoRapporto {
@@ -44,7 +44,7 @@ struct RapportoLetto {
     bool riconosciuto = false;  // the first line is intgrats' heading
     int formato = 0;            // 1 for a heading without ", formato N"
     QString titolo;
-    double durata = NessunValore, intervallo = NessunValore;  // s
+    double durata = NessunValore, intervallo = NessunValore;           // s
     std::vector<std::pair<QString, QString>> intestazione, riepilogo;  // "chiave: valore" lines
     std::vector<ArcoRapporto> archi;  // ARCHI order, then arcs that only the series names
     std::vector<FlussoRapporto> flussi;
@@ -63,7 +63,7 @@ struct RapportoLetto {
     bool haSerie(int arco) const;
     QString valoreRiepilogo(const QString& chiave) const;
 
-private:
+  private:
     friend class LettoreRapporto;
     std::vector<std::vector<ValoriArco>> serie_;  // [interval][arc], each as long as needed
     std::vector<bool> inSerie_;

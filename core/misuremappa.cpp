@@ -18,10 +18,14 @@ const Soglie& soglie(Misura m) {
     static const Soglie flusso{{30, 50, 70, 85, 100}, false};
     static const Soglie coda{{1, 6, 11, 21, 51}, false};
     switch (m) {
-        case Misura::Velocita: return velocita;
-        case Misura::Densita: return densita;
-        case Misura::Flusso: return flusso;
-        case Misura::Coda: break;
+        case Misura::Velocita:
+            return velocita;
+        case Misura::Densita:
+            return densita;
+        case Misura::Flusso:
+            return flusso;
+        case Misura::Coda:
+            break;
     }
     return coda;
 }
@@ -30,23 +34,26 @@ DescrizioneMisura crea(Misura m) {
     const QString trattino = QStringLiteral("\u2013");
     switch (m) {
         case Misura::Velocita:
-            return {QStringLiteral("Velocità / velocità libera"),
-                    QStringLiteral("Velocità (% della velocità libera)"),
-                    {QStringLiteral("90% e oltre"), QStringLiteral("75") + trattino + "90%",
-                     QStringLiteral("60") + trattino + "75%", QStringLiteral("45") + trattino + "60%",
-                     QStringLiteral("30") + trattino + "45%", QStringLiteral("meno del 30%")}};
+            return {
+                QStringLiteral("Velocità / velocità libera"),
+                QStringLiteral("Velocità (% della velocità libera)"),
+                {QStringLiteral("90% e oltre"), QStringLiteral("75") + trattino + "90%",
+                 QStringLiteral("60") + trattino + "75%", QStringLiteral("45") + trattino + "60%",
+                 QStringLiteral("30") + trattino + "45%", QStringLiteral("meno del 30%")}};
         case Misura::Densita:
-            return {QStringLiteral("Densità / densità di congestione"),
-                    QStringLiteral("Densità (% della densità di congestione)"),
-                    {QStringLiteral("meno del 10%"), QStringLiteral("10") + trattino + "20%",
-                     QStringLiteral("20") + trattino + "30%", QStringLiteral("30") + trattino + "40%",
-                     QStringLiteral("40") + trattino + "60%", QStringLiteral("60% e oltre")}};
+            return {
+                QStringLiteral("Densità / densità di congestione"),
+                QStringLiteral("Densità (% della densità di congestione)"),
+                {QStringLiteral("meno del 10%"), QStringLiteral("10") + trattino + "20%",
+                 QStringLiteral("20") + trattino + "30%", QStringLiteral("30") + trattino + "40%",
+                 QStringLiteral("40") + trattino + "60%", QStringLiteral("60% e oltre")}};
         case Misura::Flusso:
-            return {QStringLiteral("Flusso / capacità"),
-                    QStringLiteral("Flusso (% della capacità: corsie × capacità)"),
-                    {QStringLiteral("meno del 30%"), QStringLiteral("30") + trattino + "50%",
-                     QStringLiteral("50") + trattino + "70%", QStringLiteral("70") + trattino + "85%",
-                     QStringLiteral("85") + trattino + "100%", QStringLiteral("100% e oltre")}};
+            return {
+                QStringLiteral("Flusso / capacità"),
+                QStringLiteral("Flusso (% della capacità: corsie × capacità)"),
+                {QStringLiteral("meno del 30%"), QStringLiteral("30") + trattino + "50%",
+                 QStringLiteral("50") + trattino + "70%", QStringLiteral("70") + trattino + "85%",
+                 QStringLiteral("85") + trattino + "100%", QStringLiteral("100% e oltre")}};
         case Misura::Coda:
             break;
     }
@@ -68,9 +75,9 @@ const DescrizioneMisura& descrizione(Misura m) {
 Rgb coloreClasse(int classe) {
     // Green to red, light enough in the middle to tell apart and dark enough at the ends to
     // stand out over a map.
-    static constexpr std::array<Rgb, NumeroClassi> colori = {
-        Rgb{26, 152, 80},  Rgb{145, 207, 96}, Rgb{230, 220, 50},
-        Rgb{253, 174, 97}, Rgb{240, 90, 40},  Rgb{165, 0, 38}};
+    static constexpr std::array<Rgb, NumeroClassi> colori = {Rgb{26, 152, 80},  Rgb{145, 207, 96},
+                                                             Rgb{230, 220, 50}, Rgb{253, 174, 97},
+                                                             Rgb{240, 90, 40},  Rgb{165, 0, 38}};
     return colori[size_t(std::clamp(classe, 0, NumeroClassi - 1))];
 }
 
@@ -107,7 +114,9 @@ int classeDi(Misura m, double valore) {
 
 QString testoOra(double secondi, bool conSecondi) {
     const qint64 s = std::llround(secondi);
-    const QString hm = QStringLiteral("%1:%2").arg(s / 3600, 2, 10, QChar('0')).arg(s / 60 % 60, 2, 10, QChar('0'));
+    const QString hm = QStringLiteral("%1:%2")
+                           .arg(s / 3600, 2, 10, QChar('0'))
+                           .arg(s / 60 % 60, 2, 10, QChar('0'));
     return conSecondi ? hm + QStringLiteral(":%1").arg(s % 60, 2, 10, QChar('0')) : hm;
 }
 

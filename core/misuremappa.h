@@ -22,8 +22,8 @@ struct Rgb {
 };
 
 struct DescrizioneMisura {
-    QString nome;   // in the measure chooser
-    QString titolo;  // legend heading, with the unit
+    QString nome;                              // in the measure chooser
+    QString titolo;                            // legend heading, with the unit
     std::array<QString, NumeroClassi> classi;  // legend rows, free-flowing first
 };
 

@@ -58,8 +58,8 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
     archi_.reserve(rapporto_.archi.size() + docArchi.size() / 8);
     std::vector<std::pair<int, int>> estremi;  // of each arc drawn
     estremi.reserve(archi_.capacity());
-    auto aggiungi = [&](const QString& numero, const QString& da, const QString& a, int idDa, int idA,
-                        int r, int corsieRapporto) {
+    auto aggiungi = [&](const QString& numero, const QString& da, const QString& a, int idDa,
+                        int idA, int r, int corsieRapporto) {
         if (!posto[size_t(idDa)] || !posto[size_t(idA)]) {
             ++nonDisegnabili_;
             return;
@@ -96,7 +96,8 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
             } else {
                 indicizza();
                 const QList<int> stessi = perEstremi.value(coppia(da, a));
-                if (prendi(stessi, [&](int i) { return docArchi[size_t(i)].numero == ar.numero; }) < 0)
+                if (prendi(stessi, [&](int i) { return docArchi[size_t(i)].numero == ar.numero; }) <
+                    0)
                     prendi(stessi, [](int) { return true; });
             }
             aggiungi(ar.numero, ar.nodoIniziale, ar.nodoFinale, da, a, r, ar.corsie);
@@ -112,8 +113,8 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
     }
     for (size_t i = 0; i < docArchi.size(); ++i)
         if (!usato[i])
-            aggiungi(docArchi[i].numero, docArchi[i].iniziale, docArchi[i].finale, estremiDoc[i].first,
-                     estremiDoc[i].second, -1, 0);
+            aggiungi(docArchi[i].numero, docArchi[i].iniziale, docArchi[i].finale,
+                     estremiDoc[i].first, estremiDoc[i].second, -1, 0);
 
     QSet<quint64> versi;
     versi.reserve(qsizetype(estremi.size()));
@@ -128,15 +129,17 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
     if (!rapporto_.riconosciuto)
         note_ << QStringLiteral("Il testo non comincia come un rapporto di intgrats.");
     if (rapporto_.numeroScartate > 0)
-        note_ << QStringLiteral("Rapporto: %1 righe non lette o lette solo in parte.").arg(rapporto_.numeroScartate);
-    if (rapporto_.archi.empty())
-        note_ << QStringLiteral("Il rapporto non ha archi da mostrare.");
+        note_ << QStringLiteral("Rapporto: %1 righe non lette o lette solo in parte.")
+                     .arg(rapporto_.numeroScartate);
+    if (rapporto_.archi.empty()) note_ << QStringLiteral("Il rapporto non ha archi da mostrare.");
     if (nonDisegnabili_ > 0)
-        note_ << QStringLiteral("%1 archi con nodi che il documento della rete non ha: non disegnati.")
+        note_ << QStringLiteral(
+                     "%1 archi con nodi che il documento della rete non ha: non disegnati.")
                      .arg(nonDisegnabili_);
     if (senzaParametri_ > 0)
-        note_ << QStringLiteral("%1 archi senza riga nel file degli archi: mancano velocità libera, "
-                                "capacità e densità di congestione.")
+        note_ << QStringLiteral(
+                     "%1 archi senza riga nel file degli archi: mancano velocità libera, "
+                     "capacità e densità di congestione.")
                      .arg(senzaParametri_);
     for (const QString& s : geometria.scartate) note_ << QStringLiteral("Documento, ") + s + '.';
 }
@@ -144,7 +147,8 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
 QString ModelloMappa::testoPosizione(int posizione) const {
     if (tuttaLaSimulazione(posizione)) {
         QString t = QStringLiteral("tutta la simulazione");
-        if (rapporto_.durata > 0) t += QStringLiteral(" (%1)").arg(testoIntervallo(0, rapporto_.durata));
+        if (rapporto_.durata > 0)
+            t += QStringLiteral(" (%1)").arg(testoIntervallo(0, rapporto_.durata));
         return t;
     }
     const auto& iv = rapporto_.intervalli[size_t(std::min(posizione, numeroPosizioni() - 1) - 1)];
@@ -171,5 +175,6 @@ int ModelloMappa::classe(Misura m, int arco, int posizione) const {
 
 void ModelloMappa::classi(Misura m, int posizione, std::vector<signed char>& fuori) const {
     fuori.resize(archi_.size());
-    for (size_t i = 0; i < archi_.size(); ++i) fuori[i] = static_cast<signed char>(classe(m, int(i), posizione));
+    for (size_t i = 0; i < archi_.size(); ++i)
+        fuori[i] = static_cast<signed char>(classe(m, int(i), posizione));
 }

@@ -14,17 +14,17 @@
 
 struct ArcoMappa {
     QString numero, iniziale, finale;
-    QPointF da, a;              // drawing pixels
-    QPointF normale;            // unit vector to the right of the direction, on screen (y down)
-    int rapporto = -1;          // index in RapportoLetto::archi; -1 when the report does not name it
+    QPointF da, a;      // drawing pixels
+    QPointF normale;    // unit vector to the right of the direction, on screen (y down)
+    int rapporto = -1;  // index in RapportoLetto::archi; -1 when the report does not name it
     int corsie = 1;
-    bool doppioSenso = false;   // the opposite arc is drawn too: both move aside
-    bool parametri = false;     // the link buffer has its row
+    bool doppioSenso = false;  // the opposite arc is drawn too: both move aside
+    bool parametri = false;    // the link buffer has its row
     ParametriArco link;
 };
 
 class ModelloMappa {
-public:
+  public:
     ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometria,
                  const QHash<QString, ParametriArco>& parametri);
 
@@ -48,7 +48,7 @@ public:
     int senzaParametri() const { return senzaParametri_; }
     int nonDisegnabili() const { return nonDisegnabili_; }
 
-private:
+  private:
     RapportoLetto rapporto_;
     std::vector<ArcoMappa> archi_;
     QRectF estensione_;

@@ -24,7 +24,8 @@ bool numeroRaggruppato(QStringView t, double& valore) {
         raggruppato = true;
         for (qsizetype i = primo; raggruppato && i < cifre.size(); i += 4) {
             raggruppato = i + 4 <= cifre.size() && separatoreMigliaia(cifre[i]) &&
-                          cifre[i + 1].isDigit() && cifre[i + 2].isDigit() && cifre[i + 3].isDigit();
+                          cifre[i + 1].isDigit() && cifre[i + 2].isDigit() &&
+                          cifre[i + 3].isDigit();
             if (raggruppato && cifre[i] != cifre[primo]) raggruppato = false;
         }
     }

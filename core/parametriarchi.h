@@ -6,8 +6,8 @@
 #include <QStringView>
 
 struct ParametriArco {
-    double velocitaLibera = 0;  // km/h
-    double capacita = 0;        // veic/h per lane
+    double velocitaLibera = 0;      // km/h
+    double capacita = 0;            // veic/h per lane
     double densitaCongestione = 0;  // veic/km per lane
     int corsie = 0;
 };

@@ -6,7 +6,7 @@
 #include <QSizeF>
 
 class VistaMappa {
-public:
+  public:
     static constexpr double ScalaMinima = 1.0 / 64, ScalaMassima = 64;
 
     double scala() const { return scala_; }
@@ -28,7 +28,7 @@ public:
     void ingrandisci(double fattore, QPointF intorno);
     void sposta(QPointF schermo) { spostamento_ += schermo; }
 
-private:
+  private:
     double scala_ = 1;
     QPointF spostamento_;
 };

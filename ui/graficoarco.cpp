@@ -76,7 +76,8 @@ void GraficoArco::mostra(const ModelloMappa& modello, int arco) {
             const float v = modello.valori(arco, k + 1).*Grandezze[i].campo;
             if (std::isnan(v)) continue;
             // Each value holds over its whole interval.
-            punti << QPointF(intervalli[size_t(k)].inizio / 60, v) << QPointF(intervalli[size_t(k)].fine / 60, v);
+            punti << QPointF(intervalli[size_t(k)].inizio / 60, v)
+                  << QPointF(intervalli[size_t(k)].fine / 60, v);
             massimo = std::max(massimo, double(v));
         }
         serie_[i]->replace(punti);
@@ -94,7 +95,8 @@ void GraficoArco::mostra(const ModelloMappa& modello, int arco) {
 }
 
 void GraficoArco::segnaPosizione(const ModelloMappa& modello, int posizione) {
-    if (modello.tuttaLaSimulazione(posizione) || posizione > int(modello.rapporto().intervalli.size())) {
+    if (modello.tuttaLaSimulazione(posizione) ||
+        posizione > int(modello.rapporto().intervalli.size())) {
         segno_->clear();
         return;
     }

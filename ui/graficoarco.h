@@ -9,7 +9,7 @@ class QValueAxis;
 
 class GraficoArco : public QChartView {
     Q_OBJECT
-public:
+  public:
     explicit GraficoArco(QWidget* genitore);
     void mostra(const ModelloMappa& modello, int arco);
     void segnaPosizione(const ModelloMappa& modello, int posizione);
@@ -18,7 +18,7 @@ public:
     // The series as shown, for the tests: flow, speed, density, queue.
     QLineSeries* serie(int i) const { return serie_[i]; }
 
-private:
+  private:
     QLineSeries* serie_[4];
     QValueAxis* assi_[4];
     QValueAxis* tempo_;

@@ -28,7 +28,8 @@ Misure misura(const Legenda& l) {
     m.voci = QStringList(d.classi.begin(), d.classi.end());
     m.voci << QStringLiteral("arco senza valore") << QStringLiteral("arco non nel rapporto");
     int larga = std::max(fg.horizontalAdvance(d.titolo), fm.horizontalAdvance(l.intervallo));
-    for (const QString& v : m.voci) larga = std::max(larga, m.campione + 6 + fm.horizontalAdvance(v));
+    for (const QString& v : m.voci)
+        larga = std::max(larga, m.campione + 6 + fm.horizontalAdvance(v));
     if (!l.fonte.isEmpty()) larga = std::max(larga, fm.horizontalAdvance(l.fonte));
     const int righe = 2 + int(m.voci.size()) + (l.fonte.isEmpty() ? 0 : 1);
     m.box = QSize(larga + 2 * m.margine, righe * m.riga + 2 * m.margine);
@@ -63,9 +64,9 @@ QRect disegnaLegenda(QPainter& p, const QRect& area, const Legenda& l) {
     testo(d.titolo, grassetto, x);
     testo(l.intervallo, normale, x);
     for (int i = 0; i < int(voci.size()); ++i) {
-        const Rgb c = i < NumeroClassi         ? coloreClasse(i)
-                      : i == NumeroClassi      ? coloreSenzaValore()
-                                               : coloreNonNelRapporto();
+        const Rgb c = i < NumeroClassi    ? coloreClasse(i)
+                      : i == NumeroClassi ? coloreSenzaValore()
+                                          : coloreNonNelRapporto();
         p.fillRect(QRect(x, y + riga / 2 - 3, campione, 6), colore(c));
         testo(voci[i], normale, x + campione + 6);
     }

@@ -35,7 +35,8 @@ TMappaRisultati::TMappaRisultati(const QString& rapporto, const QString& documen
     intervallo->setRange(0, modello_->numeroPosizioni() - 1);
     intervallo->setPageStep(1);
     intervallo->setTickPosition(QSlider::TicksBelow);
-    intervallo->setToolTip(QStringLiteral("A sinistra tutta la simulazione, poi un intervallo dopo l'altro"));
+    intervallo->setToolTip(
+        QStringLiteral("A sinistra tutta la simulazione, poi un intervallo dopo l'altro"));
     ancore_->aggiungi(intervallo, {80, 36, 590, 26}, Sinistra | Sopra | Destra);
     testoIntervallo = new QLabel(this);
     testoIntervallo->setObjectName(QStringLiteral("testoIntervallo"));
@@ -59,10 +60,14 @@ TMappaRisultati::TMappaRisultati(const QString& rapporto, const QString& documen
     ancore_->aggiungi(note, {8, 654, 884, 20}, Sinistra | Sotto | Destra);
 
     DialogoSalvaImmagine = creaDialogoFile(
-        this, {QStringLiteral("DialogoSalvaImmagine"), QStringLiteral("Salva l'immagine della mappa"),
+        this, {QStringLiteral("DialogoSalvaImmagine"),
+               QStringLiteral("Salva l'immagine della mappa"),
                {QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)"),
                 QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("Tutti i file (*)")},
-               QStringLiteral("MappaRisultati"), QStringLiteral("png"), QFileDialog::AcceptSave, true});
+               QStringLiteral("MappaRisultati"),
+               QStringLiteral("png"),
+               QFileDialog::AcceptSave,
+               true});
 
     int nelRapporto = 0;
     for (const ArcoMappa& a : modello_->archi()) nelRapporto += a.rapporto >= 0;

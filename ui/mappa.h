@@ -16,7 +16,7 @@ class GraficoArco;
 
 class TMappaRisultati : public FinestraSecondaria {
     Q_OBJECT
-public:
+  public:
     // The report as the results buffer holds it, the network document's and the link buffer's
     // texts, and the main drawing's background picture (null for none).
     TMappaRisultati(const QString& rapporto, const QString& documento, const QString& archi,
@@ -36,7 +36,7 @@ public:
     QLabel* note;
     QFileDialog* DialogoSalvaImmagine;
 
-private:
+  private:
     void cambiaPosizione(int posizione);
     void mostraGrafico(int arco);
     std::unique_ptr<ModelloMappa> modello_;

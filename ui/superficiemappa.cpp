@@ -27,7 +27,9 @@ Rgb coloreDi(int classe) {
 }
 
 // Greys first, congested classes last, so that trouble is never hidden under a free arc.
-int gruppo(int classe, int corsie) { return (classe + 2) * (MaxCorsie + 1) + std::clamp(corsie, 1, MaxCorsie); }
+int gruppo(int classe, int corsie) {
+    return (classe + 2) * (MaxCorsie + 1) + std::clamp(corsie, 1, MaxCorsie);
+}
 
 double distanza(QPointF p, const QLineF& l) {
     const QPointF d = l.p2() - l.p1();
@@ -105,9 +107,12 @@ void SuperficieMappa::adattaSeFerma() {
 
 Legenda SuperficieMappa::legenda_() const {
     Legenda l{misura_, modello_ ? modello_->testoPosizione(posizione_) : QString(), {}};
-    if (misura_ == Misura::Velocita) l.fonte = QStringLiteral("velocità libera dal file degli archi");
-    if (misura_ == Misura::Densita) l.fonte = QStringLiteral("densità di congestione dal file degli archi");
-    if (misura_ == Misura::Flusso) l.fonte = QStringLiteral("capacità e corsie dal file degli archi");
+    if (misura_ == Misura::Velocita)
+        l.fonte = QStringLiteral("velocità libera dal file degli archi");
+    if (misura_ == Misura::Densita)
+        l.fonte = QStringLiteral("densità di congestione dal file degli archi");
+    if (misura_ == Misura::Flusso)
+        l.fonte = QStringLiteral("capacità e corsie dal file degli archi");
     return l;
 }
 
@@ -132,14 +137,16 @@ QPointF SuperficieMappa::puntoArco(int arco) const {
 int SuperficieMappa::arcoIn(QPointF schermo) const {
     if (!modello_ || !griglia_) return -1;
     const double raggio = 0.5 + 1.5 * MaxCorsie + Tolleranza;
-    griglia_->vicini(vista_.disegno(QRectF(schermo - QPointF(raggio, raggio), QSizeF(2 * raggio, 2 * raggio))),
-                     vicini_);
+    griglia_->vicini(
+        vista_.disegno(QRectF(schermo - QPointF(raggio, raggio), QSizeF(2 * raggio, 2 * raggio))),
+        vicini_);
     int migliore = -1;
     double minima = 0;
     for (int i : vicini_) {
         const ArcoMappa& a = modello_->archi()[size_t(i)];
         const QPointF s = a.normale * scostamento(i);
-        const double d = distanza(schermo, QLineF(vista_.schermo(a.da) + s, vista_.schermo(a.a) + s));
+        const double d =
+            distanza(schermo, QLineF(vista_.schermo(a.da) + s, vista_.schermo(a.a) + s));
         if (d <= larghezza(i) / 2 + Tolleranza && (migliore < 0 || d < minima)) {
             migliore = i;
             minima = d;
@@ -160,15 +167,19 @@ QString SuperficieMappa::suggerimento(int arco) const {
     const ParametriArco* p = a.parametri ? &a.link : nullptr;
     auto quota = [&](Misura m, const QString& riferimento) {
         const double q = valoreMisura(m, v, p, a.corsie);
-        return std::isnan(q) ? QString() : QStringLiteral(" (%1% di %2)").arg(numero(q, 0), riferimento);
+        return std::isnan(q) ? QString()
+                             : QStringLiteral(" (%1% di %2)").arg(numero(q, 0), riferimento);
     };
     const int corsie = a.corsie;
     r << QStringLiteral("Velocità: %1 km/h").arg(numero(v.velocita, 1)) +
-             (p ? quota(Misura::Velocita, numero(p->velocitaLibera, 0) + QStringLiteral(" km/h")) : QString());
+             (p ? quota(Misura::Velocita, numero(p->velocitaLibera, 0) + QStringLiteral(" km/h"))
+                : QString());
     r << QStringLiteral("Flusso: %1 veic/h").arg(numero(v.flusso, 0)) +
-             (p ? quota(Misura::Flusso, numero(p->capacita * corsie, 0) + QStringLiteral(" veic/h")) : QString());
+             (p ? quota(Misura::Flusso, numero(p->capacita * corsie, 0) + QStringLiteral(" veic/h"))
+                : QString());
     r << QStringLiteral("Densità: %1 veic/km").arg(numero(v.densita, 1)) +
-             (p ? quota(Misura::Densita, numero(p->densitaCongestione * corsie, 0) + QStringLiteral(" veic/km"))
+             (p ? quota(Misura::Densita,
+                        numero(p->densitaCongestione * corsie, 0) + QStringLiteral(" veic/km"))
                 : QString());
     r << QStringLiteral("Coda massima: %1 veicoli").arg(numero(v.coda, 0));
     r << QStringLiteral("Corsie: %1").arg(corsie);
@@ -191,7 +202,8 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
         const int i = tutti ? int(k) : vicini_[k];
         const ArcoMappa& a = archi[size_t(i)];
         const QPointF sc = a.normale * scostamento(i);
-        gruppi_[size_t(gruppo(classi_[size_t(i)], a.corsie))].emplace_back(a.da * s + o + sc, a.a * s + o + sc);
+        gruppi_[size_t(gruppo(classi_[size_t(i)], a.corsie))].emplace_back(a.da * s + o + sc,
+                                                                           a.a * s + o + sc);
     }
     p.setRenderHint(QPainter::Antialiasing, quanti <= MassimoLisci);
     QPen penna(Qt::black, 1, Qt::SolidLine, Qt::FlatCap);
@@ -223,7 +235,8 @@ QImage SuperficieMappa::immagine() {
         if (modello_) {
             QPainter p(&tenuta_);
             if (!sfondo_.isNull()) {
-                const QRectF dove(vista_.schermo(QPointF(0, 0)), QSizeF(sfondo_.size()) * vista_.scala());
+                const QRectF dove(vista_.schermo(QPointF(0, 0)),
+                                  QSizeF(sfondo_.size()) * vista_.scala());
                 p.setRenderHint(QPainter::SmoothPixmapTransform, vista_.scala() < 1);
                 p.drawImage(dove, sfondo_);
             }

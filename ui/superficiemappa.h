@@ -16,7 +16,7 @@
 
 class SuperficieMappa : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SuperficieMappa(QWidget* genitore);
 
     void imposta(const ModelloMappa* modello, QImage sfondo);
@@ -38,10 +38,10 @@ public:
     // The map with its legend as shown, at the surface's size.
     QImage immagine();
 
-signals:
+  signals:
     void arcoCliccato(int arco);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -51,7 +51,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
-private:
+  private:
     double larghezza(int arco) const;
     double scostamento(int arco) const;
     void disegnaArchi(QPainter& p);

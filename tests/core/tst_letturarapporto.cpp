@@ -17,21 +17,38 @@ QString crlf(const QStringList& righe) { return righe.join(QStringLiteral("\r\n"
 
 // A small report in intgrats' layout: two arcs, two intervals.
 QString rapportoCampione() {
-    return crlf({
-        "INTGRATS - rapporto della simulazione", "titolo: prova",
-        "file letti: FileNodi.dat, FileArchi.dat", "durata (s): 240.0", "intervallo (s): 120.0",
-        "passo (s): 0.1", "", "AVVISI", "nessuno", "", "RIEPILOGO", "veicoli generati: 10",
-        "velocità media (km/h): 80.2", "", "ARCHI",
-        "arco\tnodo_iniziale\tnodo_finale\tlunghezza_km\tcorsie\tentrati\tusciti\tflusso_veic/h\t"
-        "velocità_km/h\ttempo_medio_s\tdensità_veic/km\tcoda_max_veic\tritardo_medio_s",
-        "1\t1\t2\t0.500\t2\t10\t9\t135.0\t88.5\t20.3\t1.52\t0\t0.4",
-        "2\t2\t3\t0.300\t1\t9\t9\t135.0\t-\t-\t0.00\t3\t-", "", "FLUSSI O-D",
-        "flusso\torigine\tdestinazione\tgenerati\tarrivati\ttempo_medio_s\ttempo_min_s\t"
-        "tempo_max_s\tritardo_medio_s\tancora_in_rete\tin_attesa",
-        "1\t1\t3\t10\t9\t35.2\t30.1\t40.0\t1.2\t1\t0", "", "SERIE PER INTERVALLO",
-        "arco\tinizio_s\tfine_s\tflusso_veic/h\tvelocità_km/h\tdensità_veic/km\tcoda_max_veic",
-        "1\t0.0\t120.0\t120.0\t90.1\t1.30\t0", "2\t0.0\t120.0\t90.0\t70.2\t1.10\t2",
-        "1\t120.0\t240.0\t150.0\t86.9\t1.74\t0", "2\t120.0\t240.0\t180.0\t40.5\t3.20\t3"});
+    return crlf(
+        {"INTGRATS - rapporto della simulazione",
+         "titolo: prova",
+         "file letti: FileNodi.dat, FileArchi.dat",
+         "durata (s): 240.0",
+         "intervallo (s): 120.0",
+         "passo (s): 0.1",
+         "",
+         "AVVISI",
+         "nessuno",
+         "",
+         "RIEPILOGO",
+         "veicoli generati: 10",
+         "velocità media (km/h): 80.2",
+         "",
+         "ARCHI",
+         "arco\tnodo_iniziale\tnodo_finale\tlunghezza_km\tcorsie\tentrati\tusciti\tflusso_veic/h\t"
+         "velocità_km/h\ttempo_medio_s\tdensità_veic/km\tcoda_max_veic\tritardo_medio_s",
+         "1\t1\t2\t0.500\t2\t10\t9\t135.0\t88.5\t20.3\t1.52\t0\t0.4",
+         "2\t2\t3\t0.300\t1\t9\t9\t135.0\t-\t-\t0.00\t3\t-",
+         "",
+         "FLUSSI O-D",
+         "flusso\torigine\tdestinazione\tgenerati\tarrivati\ttempo_medio_s\ttempo_min_s\t"
+         "tempo_max_s\tritardo_medio_s\tancora_in_rete\tin_attesa",
+         "1\t1\t3\t10\t9\t35.2\t30.1\t40.0\t1.2\t1\t0",
+         "",
+         "SERIE PER INTERVALLO",
+         "arco\tinizio_s\tfine_s\tflusso_veic/h\tvelocità_km/h\tdensità_veic/km\tcoda_max_veic",
+         "1\t0.0\t120.0\t120.0\t90.1\t1.30\t0",
+         "2\t0.0\t120.0\t90.0\t70.2\t1.10\t2",
+         "1\t120.0\t240.0\t150.0\t86.9\t1.74\t0",
+         "2\t120.0\t240.0\t180.0\t40.5\t3.20\t3"});
 }
 
 // The cells of a table as its text holds them: header name → cell, one map per row.
@@ -69,12 +86,29 @@ bool stessoF(float letto, const QString& cella) {
 QString arco(int n, int da, int a, const QString& km, int corsie, double vf, double c, int sem = 0,
              int fase = 0) {
     const long long kj = std::llround(std::exp(1.0) * c / (vf / 2));
-    const QString kjTesto = kj >= 1000 ? QStringLiteral("%1.%2").arg(kj / 1000).arg(kj % 1000, 3, 10, QChar('0'))
-                                      : QString::number(kj);
-    return QStringList{QString::number(n), QString::number(da), QString::number(a), km,
-                       QString::number(vf), QString::number(c), QString::number(corsie), "0",
-                       QString::number(std::llround(vf / 2)), kjTesto, "0", "0", "0", "0", "0",
-                       QString::number(sem), QString::number(fase), "0", "00000", "11111"}
+    const QString kjTesto =
+        kj >= 1000 ? QStringLiteral("%1.%2").arg(kj / 1000).arg(kj % 1000, 3, 10, QChar('0'))
+                   : QString::number(kj);
+    return QStringList{QString::number(n),
+                       QString::number(da),
+                       QString::number(a),
+                       km,
+                       QString::number(vf),
+                       QString::number(c),
+                       QString::number(corsie),
+                       "0",
+                       QString::number(std::llround(vf / 2)),
+                       kjTesto,
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       QString::number(sem),
+                       QString::number(fase),
+                       "0",
+                       "00000",
+                       "11111"}
         .join('\t');
 }
 
@@ -84,18 +118,26 @@ QString rapportoDiIntgrats(QTemporaryDir& cartella) {
         QFile f(cartella.filePath(nome));
         if (f.open(QIODevice::WriteOnly)) f.write(crlf(righe).toLatin1());
     };
-    QStringList master{"prova", "600\t120\t0\t1\t1", "\\", "\\", "FileNodi.dat",
-                       "FileArchi.dat", "FileSemafori.dat", "FileMatriceOD.dat",
+    QStringList master{"prova",
+                       "600\t120\t0\t1\t1",
+                       "\\",
+                       "\\",
+                       "FileNodi.dat",
+                       "FileArchi.dat",
+                       "FileSemafori.dat",
+                       "FileMatriceOD.dat",
                        "FileIncidenti.dat"};
     for (int i = 0; i < 4; ++i) master << "none";
     master << "Risultat.txt";
     for (int i = 0; i < 19; ++i) master << "none";
     scrivi("master.int", master);
-    scrivi("FileNodi.dat", {"Dati sui Nodi", "3\t1\t1", "1\t0\t0\t3", "2\t0.5\t0\t4", "3\t1\t0\t2"});
-    scrivi("FileArchi.dat", {"Dati sugli Archi", "2\t1\t1\t1\t1\t1",
-                             arco(1, 1, 2, "0.5", 2, 60, 1800), arco(2, 2, 3, "0.5", 1, 50, 900, 1, 1)});
-    scrivi("FileMatriceOD.dat", {"Dati sui flussi", "1\t0\t0\t1",
-                                 "1\t1\t3\t700\t1\t0\t600\t1\t0\t0\t0\t0\t0\t1"});
+    scrivi("FileNodi.dat",
+           {"Dati sui Nodi", "3\t1\t1", "1\t0\t0\t3", "2\t0.5\t0\t4", "3\t1\t0\t2"});
+    scrivi("FileArchi.dat",
+           {"Dati sugli Archi", "2\t1\t1\t1\t1\t1", arco(1, 1, 2, "0.5", 2, 60, 1800),
+            arco(2, 2, 3, "0.5", 1, 50, 900, 1, 1)});
+    scrivi("FileMatriceOD.dat",
+           {"Dati sui flussi", "1\t0\t0\t1", "1\t1\t3\t700\t1\t0\t600\t1\t0\t0\t0\t0\t0\t1"});
     scrivi("FileSemafori.dat", {"Dati sui Semafori", "1", "1\t60\t0\t25\t25"});
     scrivi("FileIncidenti.dat", {"Dati sugli Incidenti", "0"});
     QProcess p;
@@ -120,14 +162,16 @@ class TestLetturaRapporto : public QObject {
         QTemporaryDir cartella;
         QVERIFY(cartella.isValid());
         const QString testo = ::rapportoDiIntgrats(cartella);
-        QVERIFY2(testo.contains(QStringLiteral("SERIE PER INTERVALLO")), qPrintable(testo.left(2000)));
+        QVERIFY2(testo.contains(QStringLiteral("SERIE PER INTERVALLO")),
+                 qPrintable(testo.left(2000)));
         const RapportoLetto r = leggiRapporto(testo);
         QVERIFY(r.riconosciuto);
         QVERIFY2(r.scartate.isEmpty(), qPrintable(r.scartate.join('\n')));
         QCOMPARE(r.durata, 600.0);
         QCOMPARE(r.intervalli.size(), size_t(5));
         QCOMPARE(r.intervalli.back().fine, 600.0);
-        const QString generati = testo.section(QStringLiteral("veicoli generati: "), 1).section("\r\n", 0, 0);
+        const QString generati =
+            testo.section(QStringLiteral("veicoli generati: "), 1).section("\r\n", 0, 0);
         QVERIFY(!generati.isEmpty());
         QCOMPARE(r.valoreRiepilogo(QStringLiteral("veicoli generati")), generati);
 
@@ -153,7 +197,9 @@ class TestLetturaRapporto : public QObject {
         QCOMPARE(serie.size(), 10);
         for (const auto& c : serie) {
             int k = 0;
-            while (k < int(r.intervalli.size()) && r.intervalli[size_t(k)].inizio != c["inizio_s"].toDouble()) ++k;
+            while (k < int(r.intervalli.size()) &&
+                   r.intervalli[size_t(k)].inizio != c["inizio_s"].toDouble())
+                ++k;
             QVERIFY(k < int(r.intervalli.size()));
             QCOMPARE(r.intervalli[size_t(k)].fine, c["fine_s"].toDouble());
             const ValoriArco& v = r.valori(k, r.indiceArco(c["arco"]));
@@ -182,19 +228,30 @@ class TestLetturaRapporto : public QObject {
         const QString riga2 = "2\t120.0\t240.0\t180.0\t40.5\t3.20\t3";
         QTest::newRow("intatto") << QStringList() << 2 << 2 << 40.5 << 0 << "";
         QTest::newRow("formato 2 con una colonna in più")
-            << QStringList{"simulazione\r\n", "simulazione, formato 2\r\n", "coda_max_veic\r\n1\t0.0",
-                           "coda_max_veic\tquota_pesanti\r\n1\t0.0", "1.30\t0", "1.30\t0\t0.1",
-                           "1.10\t2", "1.10\t2\t0", "1.74\t0", "1.74\t0\t0.2", "3.20\t3", "3.20\t3\t0.12"}
+            << QStringList{"simulazione\r\n",
+                           "simulazione, formato 2\r\n",
+                           "coda_max_veic\r\n1\t0.0",
+                           "coda_max_veic\tquota_pesanti\r\n1\t0.0",
+                           "1.30\t0",
+                           "1.30\t0\t0.1",
+                           "1.10\t2",
+                           "1.10\t2\t0",
+                           "1.74\t0",
+                           "1.74\t0\t0.2",
+                           "3.20\t3",
+                           "3.20\t3\t0.12"}
             << 2 << 2 << 40.5 << 0 << "";
         QTest::newRow("cella scritta a mano")
             << QStringList{"40.5", "4O,5"} << 2 << 2 << nessuna << 1
             << "colonna velocità_km/h: \"4O,5\" non è un numero";
-        QTest::newRow("virgola decimale") << QStringList{"40.5", "40,5"} << 2 << 2 << 40.5 << 0 << "";
-        QTest::newRow("troncato dentro una riga")
-            << QStringList{"\t40.5\t3.20\t3\r\n", Taglia} << 2 << 2 << nessuna << 1 << "4 campi su 7";
+        QTest::newRow("virgola decimale")
+            << QStringList{"40.5", "40,5"} << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("troncato dentro una riga") << QStringList{"\t40.5\t3.20\t3\r\n", Taglia} << 2
+                                                  << 2 << nessuna << 1 << "4 campi su 7";
         QTest::newRow("troncato dentro un intervallo")
             << QStringList{riga2 + "\r\n", Taglia} << 2 << 2 << nessuna << 0 << "";
-        QTest::newRow("spazi attorno alle celle") << QStringList{"\t", " \t"} << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("spazi attorno alle celle")
+            << QStringList{"\t", " \t"} << 2 << 2 << 40.5 << 0 << "";
         QTest::newRow("a capo LF") << QStringList{"\r\n", "\n"} << 2 << 2 << 40.5 << 0 << "";
         QTest::newRow("letto con la codifica sbagliata")
             << QStringList{"velocità", "velocit\u00c3\u00a0", "densità", "densit\u00c3\u00a0"} << 2
@@ -214,11 +271,11 @@ class TestLetturaRapporto : public QObject {
             << QStringList{"120.0\t240.0\t180.0", "120.0\tx\t180.0"} << 2 << 2 << nessuna << 1
             << "intervallo senza un inizio e una fine validi";
         QTest::newRow("riga fuori da ogni sezione")
-            << QStringList{"\r\nFLUSSI O-D", "\r\nappunto mio\r\n\r\nFLUSSI O-D"} << 2 << 2 << 40.5 << 1
-            << "riga 19: fuori da ogni sezione";
+            << QStringList{"\r\nFLUSSI O-D", "\r\nappunto mio\r\n\r\nFLUSSI O-D"} << 2 << 2 << 40.5
+            << 1 << "riga 19: fuori da ogni sezione";
         QTest::newRow("sezione senza riga vuota prima")
-            << QStringList{"\r\n\r\nSERIE PER INTERVALLO", "\r\nSERIE PER INTERVALLO"} << 2 << 2 << 40.5
-            << 0 << "";
+            << QStringList{"\r\n\r\nSERIE PER INTERVALLO", "\r\nSERIE PER INTERVALLO"} << 2 << 2
+            << 40.5 << 0 << "";
         QTest::newRow("intestazione di un altro programma")
             << QStringList{"INTGRATS - rapporto della simulazione", "SIMX report"} << 2 << 2 << 40.5
             << 1 << "riga 0: non è l'intestazione di un rapporto di intgrats";
@@ -268,10 +325,11 @@ class TestLetturaRapporto : public QObject {
         QTest::newRow("un altro rapporto") << QStringLiteral("Link;Flow;Speed\n1;200;50\n2;x;\n");
         QTest::newRow("caratteri di controllo") << QString::fromLatin1("\x01\x02\tARCHI\t\x7f", 9);
         QTest::newRow("tabella senza intestazione") << QStringLiteral("SERIE PER INTERVALLO");
-        QTest::newRow("tabelle vuote") << QStringLiteral("ARCHI\r\n\r\nSERIE PER INTERVALLO\r\n\r\n");
-        QTest::newRow("molte colonne")
-            << QStringLiteral("ARCHI\r\narco") + QStringLiteral("\tx").repeated(100) + "\r\n1" +
-                   QStringLiteral("\t5").repeated(100);
+        QTest::newRow("tabelle vuote")
+            << QStringLiteral("ARCHI\r\n\r\nSERIE PER INTERVALLO\r\n\r\n");
+        QTest::newRow("molte colonne") << QStringLiteral("ARCHI\r\narco") +
+                                              QStringLiteral("\tx").repeated(100) + "\r\n1" +
+                                              QStringLiteral("\t5").repeated(100);
     }
     void testoEstraneo() {
         QFETCH(QString, testo);

@@ -35,22 +35,24 @@ struct Fissaggio {
 };
 
 QString rapporto() {
-    return crlf({"INTGRATS - rapporto della simulazione", "durata (s): 240.0", "", "ARCHI",
-                 "arco\tnodo_iniziale\tnodo_finale\tlunghezza_km\tcorsie\tflusso_veic/h\t"
-                 "velocità_km/h\tdensità_veic/km\tcoda_max_veic",
-                 "1\t1\t2\t1\t2\t1800\t40\t40\t0", "2\t2\t1\t1\t1\t300\t50\t5\t0",
-                 "3\t2\t3\t1\t1\t900\t20\t60\t30", "9\t2\t7\t1\t1\t0\t-\t0\t0", "",
-                 "SERIE PER INTERVALLO",
-                 "arco\tinizio_s\tfine_s\tflusso_veic/h\tvelocità_km/h\tdensità_veic/km\tcoda_max_veic",
-                 "1\t0.0\t120.0\t100\t49\t2\t0", "5\t0.0\t120.0\t100\t49\t2\t0",
-                 "1\t120.0\t240.0\t1800\t10\t150\t12"});
+    return crlf(
+        {"INTGRATS - rapporto della simulazione", "durata (s): 240.0", "", "ARCHI",
+         "arco\tnodo_iniziale\tnodo_finale\tlunghezza_km\tcorsie\tflusso_veic/h\t"
+         "velocità_km/h\tdensità_veic/km\tcoda_max_veic",
+         "1\t1\t2\t1\t2\t1800\t40\t40\t0", "2\t2\t1\t1\t1\t300\t50\t5\t0",
+         "3\t2\t3\t1\t1\t900\t20\t60\t30", "9\t2\t7\t1\t1\t0\t-\t0\t0", "", "SERIE PER INTERVALLO",
+         "arco\tinizio_s\tfine_s\tflusso_veic/h\tvelocità_km/h\tdensità_veic/km\tcoda_max_veic",
+         "1\t0.0\t120.0\t100\t49\t2\t0", "5\t0.0\t120.0\t100\t49\t2\t0",
+         "1\t120.0\t240.0\t1800\t10\t150\t12"});
 }
 
 // Free speed 50 km/h, 900 veh/h per lane, jam density given as 98 (field 10).
 QString archiTXT() {
     QStringList r{"Dati sugli Archi", "3\t1\t1\t1\t1\t1"};
     for (const char* n : {"1", "2", "3", "5"})
-        r << QStringLiteral("%1\t1\t2\t1\t50\t900\t1\t0\t25\t98\t0\t0\t0\t0\t0\t0\t0\t0\t00000\t11111").arg(n);
+        r << QStringLiteral(
+                 "%1\t1\t2\t1\t50\t900\t1\t0\t25\t98\t0\t0\t0\t0\t0\t0\t0\t0\t00000\t11111")
+                 .arg(n);
     return crlf(r);
 }
 
@@ -74,25 +76,27 @@ class TestModelloMappa : public QObject {
         QTest::addColumn<int>("corsie");
         QTest::addColumn<double>("kj");
         const QString coda = "\t0\t0\t0\t0\t0\t0\t0\t0\t00000\t11111";
-        QTest::newRow("come la scrive Memorizza Arco") << "1\t1\t2\t0.5\t50\t1000\t1\t0\t25\t109" + coda
-                                                       << true << 50.0 << 1000.0 << 1 << 109.0;
-        QTest::newRow("migliaia col punto") << "1\t1\t2\t0.5\t50\t20000\t2\t0\t25\t2.175" + coda << true
-                                            << 50.0 << 20000.0 << 2 << 2175.0;
-        QTest::newRow("migliaia con la virgola") << "1\t1\t2\t\t50\t20000\t1\t0\t25\t2,175" << true
-                                                 << 50.0 << 20000.0 << 1 << 2175.0;
-        QTest::newRow("virgola decimale") << "1\t1\t2\t1\t47,5\t1000\t1\t0\t24\t12,5" << true << 47.5
-                                          << 1000.0 << 1 << 12.5;
-        QTest::newRow("densità vuota: e·c/(v/2)") << "1\t1\t2\t1\t50\t1000\t1\t0\t25\t" << true << 50.0
-                                                  << 1000.0 << 1 << std::exp(1.0) * 1000 / 25;
-        QTest::newRow("riga corta: e·c/(v/2)") << "1\t1\t2\t1\t60\t1800\t3" << true << 60.0 << 1800.0
-                                               << 3 << std::exp(1.0) * 1800 / 30;
+        QTest::newRow("come la scrive Memorizza Arco")
+            << "1\t1\t2\t0.5\t50\t1000\t1\t0\t25\t109" + coda << true << 50.0 << 1000.0 << 1
+            << 109.0;
+        QTest::newRow("migliaia col punto") << "1\t1\t2\t0.5\t50\t20000\t2\t0\t25\t2.175" + coda
+                                            << true << 50.0 << 20000.0 << 2 << 2175.0;
+        QTest::newRow("migliaia con la virgola")
+            << "1\t1\t2\t\t50\t20000\t1\t0\t25\t2,175" << true << 50.0 << 20000.0 << 1 << 2175.0;
+        QTest::newRow("virgola decimale")
+            << "1\t1\t2\t1\t47,5\t1000\t1\t0\t24\t12,5" << true << 47.5 << 1000.0 << 1 << 12.5;
+        QTest::newRow("densità vuota: e·c/(v/2)")
+            << "1\t1\t2\t1\t50\t1000\t1\t0\t25\t" << true << 50.0 << 1000.0 << 1
+            << std::exp(1.0) * 1000 / 25;
+        QTest::newRow("riga corta: e·c/(v/2)") << "1\t1\t2\t1\t60\t1800\t3" << true << 60.0
+                                               << 1800.0 << 3 << std::exp(1.0) * 1800 / 30;
         QTest::newRow("intestazione") << "3\t1\t1\t1\t1\t1" << false << 0.0 << 0.0 << 0 << 0.0;
-        QTest::newRow("velocità non numerica") << "1\t1\t2\t1\tx\t1000\t1\t0\t25\t109" << false << 0.0
-                                               << 0.0 << 0 << 0.0;
-        QTest::newRow("corsie 0") << "1\t1\t2\t1\t50\t1000\t0\t0\t25\t109" << false << 0.0 << 0.0 << 0
-                                  << 0.0;
-        QTest::newRow("numero vuoto") << "\t1\t2\t1\t50\t1000\t1\t0\t25\t109" << false << 0.0 << 0.0
-                                      << 0 << 0.0;
+        QTest::newRow("velocità non numerica")
+            << "1\t1\t2\t1\tx\t1000\t1\t0\t25\t109" << false << 0.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("corsie 0") << "1\t1\t2\t1\t50\t1000\t0\t0\t25\t109" << false << 0.0 << 0.0
+                                  << 0 << 0.0;
+        QTest::newRow("numero vuoto")
+            << "\t1\t2\t1\t50\t1000\t1\t0\t25\t109" << false << 0.0 << 0.0 << 0 << 0.0;
     }
     void parametri() {
         QFETCH(QString, riga);
@@ -108,7 +112,8 @@ class TestModelloMappa : public QObject {
         QCOMPARE(a.velocitaLibera, vf);
         QCOMPARE(a.capacita, capacita);
         QCOMPARE(a.corsie, corsie);
-        QVERIFY2(std::fabs(a.densitaCongestione - kj) < 1e-9, qPrintable(QString::number(a.densitaCongestione)));
+        QVERIFY2(std::fabs(a.densitaCongestione - kj) < 1e-9,
+                 qPrintable(QString::number(a.densitaCongestione)));
     }
 
     // Shares against their references and the class boundaries that matter.
@@ -121,16 +126,22 @@ class TestModelloMappa : public QObject {
         QTest::addColumn<double>("valore");
         QTest::addColumn<int>("classe");
         // Link: 50 km/h, 900 veh/h and 100 veh/km per lane, 2 lanes.
-        QTest::newRow("velocità libera") << Misura::Velocita << 0.0 << 50.0 << 0.0 << 0.0 << 100.0 << 0;
-        QTest::newRow("velocità al 90%") << Misura::Velocita << 0.0 << 45.0 << 0.0 << 0.0 << 90.0 << 0;
-        QTest::newRow("velocità di capacità") << Misura::Velocita << 0.0 << 25.0 << 0.0 << 0.0 << 50.0 << 3;
+        QTest::newRow("velocità libera")
+            << Misura::Velocita << 0.0 << 50.0 << 0.0 << 0.0 << 100.0 << 0;
+        QTest::newRow("velocità al 90%")
+            << Misura::Velocita << 0.0 << 45.0 << 0.0 << 0.0 << 90.0 << 0;
+        QTest::newRow("velocità di capacità")
+            << Misura::Velocita << 0.0 << 25.0 << 0.0 << 0.0 << 50.0 << 3;
         QTest::newRow("velocità ferma") << Misura::Velocita << 0.0 << 2.0 << 0.0 << 0.0 << 4.0 << 5;
         QTest::newRow("nessun veicolo") << Misura::Velocita << 0.0 << std::nan("") << 0.0 << 0.0
                                         << std::nan("") << ClasseSenzaValore;
-        QTest::newRow("densità sulle due corsie") << Misura::Densita << 0.0 << 0.0 << 74.0 << 0.0 << 37.0 << 3;
-        QTest::newRow("densità di congestione") << Misura::Densita << 0.0 << 0.0 << 200.0 << 0.0 << 100.0 << 5;
+        QTest::newRow("densità sulle due corsie")
+            << Misura::Densita << 0.0 << 0.0 << 74.0 << 0.0 << 37.0 << 3;
+        QTest::newRow("densità di congestione")
+            << Misura::Densita << 0.0 << 0.0 << 200.0 << 0.0 << 100.0 << 5;
         QTest::newRow("flusso a metà") << Misura::Flusso << 900.0 << 0.0 << 0.0 << 0.0 << 50.0 << 2;
-        QTest::newRow("flusso alla capacità") << Misura::Flusso << 1800.0 << 0.0 << 0.0 << 0.0 << 100.0 << 5;
+        QTest::newRow("flusso alla capacità")
+            << Misura::Flusso << 1800.0 << 0.0 << 0.0 << 0.0 << 100.0 << 5;
         QTest::newRow("flusso nullo") << Misura::Flusso << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0;
         QTest::newRow("nessuna coda") << Misura::Coda << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0;
         QTest::newRow("coda di 5") << Misura::Coda << 0.0 << 0.0 << 0.0 << 5.0 << 5.0 << 1;
@@ -158,7 +169,8 @@ class TestModelloMappa : public QObject {
             QCOMPARE(calcolato, valore);
         QCOMPARE(classeDi(misura, calcolato), classe);
         // Without link data only the queue can be shown.
-        QCOMPARE(std::isnan(valoreMisura(misura, v, nullptr, 2)), misura != Misura::Coda || std::isnan(valore));
+        QCOMPARE(std::isnan(valoreMisura(misura, v, nullptr, 2)),
+                 misura != Misura::Coda || std::isnan(valore));
     }
 
     void unione() {
@@ -210,7 +222,8 @@ class TestModelloMappa : public QObject {
         Fissaggio f;
         const ModelloMappa m(leggiRapporto(rapporto()), leggiGeometria(f.testo.Text()), {});
         QCOMPARE(m.senzaParametri(), 4);
-        QVERIFY(m.note().join('\n').contains(QStringLiteral("4 archi senza riga nel file degli archi")));
+        QVERIFY(m.note().join('\n').contains(
+            QStringLiteral("4 archi senza riga nel file degli archi")));
         QCOMPARE(trova(m, "2")->corsie, 1);
     }
 

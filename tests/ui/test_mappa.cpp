@@ -76,9 +76,10 @@ class TestMappa : public QObject {
         int n = 0;
         for (const A& a : archi) {
             doc.aggiungiArco(++n, a.da, a.a);
-            FileDati::CampiArco c{a.da, a.a, "0.3", "60", a.capacita, a.corsie, a.semaforo, a.fase, "0",
-                                  "00000", "11111"};
-            link.Append(FileDati::rigaArco(n, c, FileDati::calcolaDerivati(c.velocita, c.capacita)));
+            FileDati::CampiArco c{a.da,       a.a,    "0.3", "60",    a.capacita, a.corsie,
+                                  a.semaforo, a.fase, "0",   "00000", "11111"};
+            link.Append(
+                FileDati::rigaArco(n, c, FileDati::calcolaDerivati(c.velocita, c.capacita)));
         }
         FileDati::scriviIntestazione(link, FileDati::TitoloArchi, FileDati::intestazioneArchi);
         link.SaveToFile(FileDati::Archi);
@@ -140,7 +141,8 @@ class TestMappa : public QObject {
                           s->arcoIn(s->puntoArco(ritorno)) == ritorno;
 
         const QPointF su = s->puntoArco(colli);
-        QMouseEvent passa(QEvent::MouseMove, su, s->mapToGlobal(su), Qt::NoButton, Qt::NoButton, {});
+        QMouseEvent passa(QEvent::MouseMove, su, s->mapToGlobal(su), Qt::NoButton, Qt::NoButton,
+                          {});
         QApplication::sendEvent(s, &passa);
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
         v.suggerimento = QToolTip::text();
@@ -157,8 +159,9 @@ class TestMappa : public QObject {
         v.zoomFermo = s->vista().scala() > 1 && s->arcoIn(sotto) == libero;
         const QPoint da = s->puntoArco(libero).toPoint();
         QTest::mousePress(s, Qt::LeftButton, {}, da);
-        QMouseEvent muovi(QEvent::MouseMove, QPointF(da + QPoint(30, 20)), s->mapToGlobal(QPointF(da + QPoint(30, 20))),
-                          Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent muovi(QEvent::MouseMove, QPointF(da + QPoint(30, 20)),
+                          s->mapToGlobal(QPointF(da + QPoint(30, 20))), Qt::NoButton,
+                          Qt::LeftButton, {});
         QApplication::sendEvent(s, &muovi);
         QTest::mouseRelease(s, Qt::LeftButton, {}, da + QPoint(30, 20));
         v.trascinato = s->arcoIn(QPointF(da + QPoint(30, 20))) == libero;
@@ -174,7 +177,7 @@ class TestMappa : public QObject {
         v.salvata = QImage(png).size();
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         CreaFinestre();
         mw = finestre().MenuGEN;
@@ -199,8 +202,9 @@ private slots:
         Visto v;
         aiuto::rispondiModale(QStringLiteral("Risultati"), [&](QWidget* w) {
             auto* r = static_cast<TRisultati*>(w);
-            v.pulsantiSeparati = r->MostraMappa->isVisible() &&
-                                 !r->MostraMappa->geometry().intersects(r->SalvaRisultati->geometry());
+            v.pulsantiSeparati =
+                r->MostraMappa->isVisible() &&
+                !r->MostraMappa->geometry().intersects(r->SalvaRisultati->geometry());
             // The map reads the text as shown, not the file.
             QFile::remove(cartella->file("Risultat.txt"));
             aiuto::rispondiModale(QStringLiteral("MappaRisultati"), [&](QWidget* m) {
@@ -220,10 +224,12 @@ private slots:
         QCOMPARE(v.colli[0], v.libero[0]);
         QVERIFY2(v.colli[1] != v.libero[1], qPrintable(v.colli[1].name()));
         QCOMPARE(v.libero[1], v.verde);
-        QVERIFY2(v.andata != v.sfondo && v.ritorno != v.sfondo, qPrintable(v.andata.name() + v.ritorno.name()));
+        QVERIFY2(v.andata != v.sfondo && v.ritorno != v.sfondo,
+                 qPrintable(v.andata.name() + v.ritorno.name()));
         QVERIFY2(v.distanzaVersi >= 3, qPrintable(QString::number(v.distanzaVersi)));
         QVERIFY(v.versiDistinti);
-        QVERIFY2(v.suggerimento.startsWith(QStringLiteral("Arco 2: da 2 a 3")), qPrintable(v.suggerimento));
+        QVERIFY2(v.suggerimento.startsWith(QStringLiteral("Arco 2: da 2 a 3")),
+                 qPrintable(v.suggerimento));
         QVERIFY2(v.suggerimento.contains(QStringLiteral("Velocità:")), qPrintable(v.suggerimento));
         QVERIFY(v.grafico);
         QCOMPARE(v.puntiGrafico, 2 * 6);  // six intervals of 300 s, a step each
