@@ -46,13 +46,8 @@ TMappaRisultati::TMappaRisultati(const QString& rapporto, const QString& documen
     divisore->setObjectName(QStringLiteral("divisore"));
     divisore->setChildrenCollapsible(false);
     mappa = new SuperficieMappa(divisore);
-    grafico = new GraficoArco(divisore);
-    grafico->setMinimumHeight(150);
-    grafico->hide();
     divisore->addWidget(mappa);
-    divisore->addWidget(grafico);
     divisore->setStretchFactor(0, 3);
-    divisore->setStretchFactor(1, 2);
     ancore_->aggiungi(divisore, {8, 68, 884, 582}, Tutti);
 
     note = new QLabel(this);
@@ -96,10 +91,19 @@ TMappaRisultati::~TMappaRisultati() = default;
 void TMappaRisultati::cambiaPosizione(int posizione) {
     testoIntervallo->setText(modello_->testoPosizione(posizione));
     mappa->impostaPosizione(posizione);
-    if (grafico->isVisible()) grafico->segnaPosizione(*modello_, posizione);
+    if (grafico) grafico->segnaPosizione(*modello_, posizione);
 }
 
 void TMappaRisultati::mostraGrafico(int arco) {
+    if (!grafico) {
+        // Made at the first click: most looks at the map need no chart, and it costs to build.
+        grafico = new GraficoArco(divisore);
+        grafico->setMinimumHeight(150);
+        divisore->addWidget(grafico);
+        divisore->setStretchFactor(1, 2);
+        const int h = divisore->height();
+        divisore->setSizes({h * 3 / 5, h - h * 3 / 5});
+    }
     grafico->mostra(*modello_, arco);
     grafico->segnaPosizione(*modello_, intervallo->value());
     grafico->show();

@@ -32,7 +32,7 @@ class TMappaRisultati : public FinestraSecondaria {
     QPushButton* SalvaImmagine;
     QSplitter* divisore;
     SuperficieMappa* mappa;
-    GraficoArco* grafico;
+    GraficoArco* grafico = nullptr;  // under the map from the first click on an arc
     QLabel* note;
     QFileDialog* DialogoSalvaImmagine;
 

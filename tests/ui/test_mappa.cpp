@@ -148,8 +148,8 @@ class TestMappa : public QObject {
         v.suggerimento = QToolTip::text();
 
         QTest::mouseClick(s, Qt::LeftButton, {}, s->puntoArco(colli).toPoint());
-        v.grafico = m->grafico->isVisible() && m->grafico->arco() == colli;
-        v.puntiGrafico = int(m->grafico->serie(0)->count());
+        v.grafico = m->grafico && m->grafico->isVisible() && m->grafico->arco() == colli;
+        if (m->grafico) v.puntiGrafico = int(m->grafico->serie(0)->count());
 
         // A wheel step keeps the arc under the pointer; a drag moves it with the pointer.
         const QPointF sotto = s->puntoArco(libero);
