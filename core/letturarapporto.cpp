@@ -233,7 +233,10 @@ class LettoreRapporto {
             return;
         }
         if (pulita.isEmpty()) {
-            if (sezione_ != Sezione::Testa) chiudiTabella(), sezione_ = Sezione::Fuori;
+            if (sezione_ != Sezione::Testa) {
+                chiudiTabella();
+                sezione_ = Sezione::Fuori;
+            }
             return;
         }
         switch (sezione_) {

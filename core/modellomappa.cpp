@@ -128,6 +128,10 @@ ModelloMappa::ModelloMappa(RapportoLetto rapporto, const GeometriaRete& geometri
 
     if (!rapporto_.riconosciuto)
         note_ << QStringLiteral("Il testo non comincia come un rapporto di intgrats.");
+    if (!rapporto_.errori.isEmpty())
+        note_ << QStringLiteral("Il rapporto riporta %1 errori, il primo: %2")
+                     .arg(rapporto_.errori.size())
+                     .arg(rapporto_.errori.first());
     if (rapporto_.numeroScartate > 0)
         note_ << QStringLiteral("Rapporto: %1 righe non lette o lette solo in parte.")
                      .arg(rapporto_.numeroScartate);
