@@ -162,21 +162,6 @@ int main(int argc, char** argv) {
         "ms\n",
         archi, intervalli, qint64(c.rapporto.count(u'\n')), c.rapporto.size() * 2 / 1e6, t.ms());
 
-    t.restart();
-    RapportoLetto r = leggiRapporto(c.rapporto);
-    std::printf(
-        "lettura del rapporto: %.0f ms (cpu %.0f): %zu archi, %zu intervalli, %lld righe "
-        "scartate\n",
-        t.ms(), t.cpu(), r.archi.size(), r.intervalli.size(), qint64(r.numeroScartate));
-    t.restart();
-    const GeometriaRete g = leggiGeometria(c.documento);
-    const auto p = leggiParametriArchi(c.archi);
-    std::printf("documento e file degli archi: %.0f ms (cpu %.0f)\n", t.ms(), t.cpu());
-    t.restart();
-    const ModelloMappa modello(std::move(r), g, p);
-    std::printf("unione di rapporto e rete: %.0f ms (cpu %.0f), %zu archi sulla mappa\n", t.ms(),
-                t.cpu(), modello.archi().size());
-
     // The window as "Mappa" opens it, from the texts to the first picture on screen.
     t.restart();
     auto* finestra = new TMappaRisultati(c.rapporto, c.documento, c.archi, QImage());
@@ -246,6 +231,23 @@ int main(int argc, char** argv) {
     }
     ridisegnoVicino.stampa("passo del cursore, ingrandito 8 volte");
     delete finestra;
+
+    // The same steps one by one, after the window: what the opening spent its time on.
+    t.restart();
+    RapportoLetto r = leggiRapporto(c.rapporto);
+    std::printf(
+        "lettura del rapporto: %.0f ms (cpu %.0f): %zu archi, %zu intervalli, %lld righe "
+        "scartate\n",
+        t.ms(), t.cpu(), r.archi.size(), r.intervalli.size(), qint64(r.numeroScartate));
+    t.restart();
+    const GeometriaRete g = leggiGeometria(c.documento);
+    const auto p = leggiParametriArchi(c.archi);
+    std::printf("documento e file degli archi: %.0f ms (cpu %.0f)\n", t.ms(), t.cpu());
+    t.restart();
+    const ModelloMappa modello(std::move(r), g, p);
+    std::printf("unione di rapporto e rete: %.0f ms (cpu %.0f), %zu archi sulla mappa\n", t.ms(),
+                t.cpu(), modello.archi().size());
+
 
     // The whole road: the report in the results window's buffer, read back as "Mappa" reads it.
     if (app.arguments().contains(QStringLiteral("--finestra-risultati"))) {

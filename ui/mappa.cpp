@@ -54,16 +54,6 @@ TMappaRisultati::TMappaRisultati(const QString& rapporto, const QString& documen
     note->setObjectName(QStringLiteral("note"));
     ancore_->aggiungi(note, {8, 654, 884, 20}, Sinistra | Sotto | Destra);
 
-    DialogoSalvaImmagine = creaDialogoFile(
-        this, {QStringLiteral("DialogoSalvaImmagine"),
-               QStringLiteral("Salva l'immagine della mappa"),
-               {QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)"),
-                QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("Tutti i file (*)")},
-               QStringLiteral("MappaRisultati"),
-               QStringLiteral("png"),
-               QFileDialog::AcceptSave,
-               true});
-
     int nelRapporto = 0;
     for (const ArcoMappa& a : modello_->archi()) nelRapporto += a.rapporto >= 0;
     QStringList testoNote{QStringLiteral("%1 archi sulla mappa, %2 dal rapporto.")
@@ -110,6 +100,17 @@ void TMappaRisultati::mostraGrafico(int arco) {
 }
 
 void TMappaRisultati::SalvaImmagineClick() {
+    // Made at the first save, since a file dialog is slow to build and most looks save nothing.
+    if (!DialogoSalvaImmagine)
+        DialogoSalvaImmagine = creaDialogoFile(
+            this, {QStringLiteral("DialogoSalvaImmagine"),
+                   QStringLiteral("Salva l'immagine della mappa"),
+                   {QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)"),
+                    QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("Tutti i file (*)")},
+                   QStringLiteral("MappaRisultati"),
+                   QStringLiteral("png"),
+                   QFileDialog::AcceptSave,
+                   true});
     const QString percorso = chiediFile(DialogoSalvaImmagine);
     if (percorso.isEmpty()) return;
     const QByteArray estensione = QFileInfo(percorso).suffix().toLower().toLatin1();

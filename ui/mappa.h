@@ -34,7 +34,7 @@ class TMappaRisultati : public FinestraSecondaria {
     SuperficieMappa* mappa;
     GraficoArco* grafico = nullptr;  // under the map from the first click on an arc
     QLabel* note;
-    QFileDialog* DialogoSalvaImmagine;
+    QFileDialog* DialogoSalvaImmagine = nullptr;
 
   private:
     void cambiaPosizione(int posizione);

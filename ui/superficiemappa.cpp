@@ -46,7 +46,7 @@ QString numero(double v, int decimali) {
 
 }  // namespace
 
-SuperficieMappa::SuperficieMappa(QWidget* genitore) : QWidget(genitore), gruppi_(Gruppi) {
+SuperficieMappa::SuperficieMappa(QWidget* genitore) : QWidget(genitore) {
     setObjectName(QStringLiteral("mappa"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -195,15 +195,25 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
     if (!tutti) griglia_->vicini(inVista, vicini_);
     const size_t quanti = tutti ? archi.size() : vicini_.size();
 
-    for (auto& g : gruppi_) g.clear();
+    // Lines sorted by pen in one reused array (count, then place), so that a repaint allocates
+    // nothing once the first has sized it.
+    gruppoDi_.resize(quanti);
+    inizioGruppo_.assign(Gruppi + 1, 0);
+    for (size_t k = 0; k < quanti; ++k) {
+        const int i = tutti ? int(k) : vicini_[k];
+        gruppoDi_[k] = static_cast<unsigned short>(gruppo(classi_[size_t(i)], archi[size_t(i)].corsie));
+        ++inizioGruppo_[gruppoDi_[k] + 1u];
+    }
+    for (int g = 0; g < Gruppi; ++g) inizioGruppo_[size_t(g) + 1] += inizioGruppo_[size_t(g)];
+    linee_.resize(quanti);
+    posto_.assign(inizioGruppo_.begin(), inizioGruppo_.end() - 1);
     const double s = vista_.scala();
     const QPointF o = vista_.spostamento();
     for (size_t k = 0; k < quanti; ++k) {
         const int i = tutti ? int(k) : vicini_[k];
         const ArcoMappa& a = archi[size_t(i)];
         const QPointF sc = a.normale * scostamento(i);
-        gruppi_[size_t(gruppo(classi_[size_t(i)], a.corsie))].emplace_back(a.da * s + o + sc,
-                                                                           a.a * s + o + sc);
+        linee_[size_t(posto_[gruppoDi_[k]]++)] = QLineF(a.da * s + o + sc, a.a * s + o + sc);
     }
     p.setRenderHint(QPainter::Antialiasing, quanti <= MassimoLisci);
     QPen penna(Qt::black, 1, Qt::SolidLine, Qt::FlatCap);
@@ -218,12 +228,12 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
         penna.setCapStyle(Qt::FlatCap);
     }
     for (int g = 0; g < Gruppi; ++g) {
-        const auto& linee = gruppi_[size_t(g)];
-        if (linee.empty()) continue;
+        const int da = inizioGruppo_[size_t(g)], quante = inizioGruppo_[size_t(g) + 1] - da;
+        if (quante == 0) continue;
         penna.setColor(colore(coloreDi(g / (MaxCorsie + 1) - 2)));
         penna.setWidthF(1.5 + 1.5 * (g % (MaxCorsie + 1)));
         p.setPen(penna);
-        p.drawLines(linee.data(), int(linee.size()));
+        p.drawLines(linee_.data() + da, quante);
     }
 }
 

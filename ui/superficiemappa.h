@@ -71,7 +71,9 @@ class SuperficieMappa : public QWidget {
 
     QImage tenuta_;  // the drawn map, valid while !sporca_
     bool sporca_ = true;
-    std::vector<std::vector<QLineF>> gruppi_;
+    std::vector<QLineF> linee_;
+    std::vector<unsigned short> gruppoDi_;
+    std::vector<int> inizioGruppo_, posto_;
     mutable std::vector<int> vicini_;
 
     QPointF premuto_;
