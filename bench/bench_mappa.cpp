@@ -181,6 +181,13 @@ int main(int argc, char** argv) {
         "apertura della finestra (lettura, unione, primo disegno a %dx%d): %.0f ms (cpu %.0f)\n",
         mappa->width(), mappa->height(), t.ms(), t.cpu());
 
+    // --immagine FILE: the opened map as a picture, to look at.
+    const int dove = int(app.arguments().indexOf(QStringLiteral("--immagine")));
+    if (dove > 0 && dove + 1 < app.arguments().size()) {
+        finestra->intervallo->setValue(intervalli / 2);
+        mappa->immagine().save(app.arguments().at(dove + 1));
+    }
+
     Tempi ridisegno, passo, zoom, spostamento, ridisegnoVicino;
     for (int i = 0; i < volte; ++i) {
         t.restart();

@@ -8,6 +8,7 @@
 class VistaMappa {
   public:
     static constexpr double ScalaMinima = 1.0 / 64, ScalaMassima = 64;
+    static constexpr double IngrandimentoAdattato = 4;  // a small network grows to fill, up to this
 
     double scala() const { return scala_; }
     QPointF spostamento() const { return spostamento_; }
@@ -18,8 +19,8 @@ class VistaMappa {
         return QRectF(disegno(schermo.topLeft()), disegno(schermo.bottomRight()));
     }
 
-    // The whole of `contenuto` centred in `area` with a margin, never enlarged past 1:1 when it
-    // already fits, so that a small network keeps the drawing's own scale.
+    // The whole of `contenuto` centred in `area` with a margin, enlarged at most
+    // IngrandimentoAdattato times, so that a handful of nodes does not fill the screen.
     void adatta(const QRectF& contenuto, const QSizeF& area, double margine) {
         adatta(contenuto, QRectF(QPointF(), area), margine);
     }

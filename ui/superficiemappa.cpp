@@ -121,8 +121,15 @@ void SuperficieMappa::aggiorna() {
     update();
 }
 
+// Lines thin out as the view zooms out, where a city's arcs would otherwise run together.
+double SuperficieMappa::fattoreLarghezza() const { return std::clamp(vista_.scala(), 0.4, 1.5); }
+
 double SuperficieMappa::larghezza(int arco) const {
-    return 1.5 + 1.5 * std::clamp(modello_->archi()[size_t(arco)].corsie, 1, MaxCorsie);
+    return larghezzaCorsie(modello_->archi()[size_t(arco)].corsie);
+}
+
+double SuperficieMappa::larghezzaCorsie(int corsie) const {
+    return (1.5 + 1.5 * std::clamp(corsie, 1, MaxCorsie)) * fattoreLarghezza();
 }
 
 double SuperficieMappa::scostamento(int arco) const {
@@ -136,7 +143,7 @@ QPointF SuperficieMappa::puntoArco(int arco) const {
 
 int SuperficieMappa::arcoIn(QPointF schermo) const {
     if (!modello_ || !griglia_) return -1;
-    const double raggio = 0.5 + 1.5 * MaxCorsie + Tolleranza;
+    const double raggio = 0.5 + larghezzaCorsie(MaxCorsie) + Tolleranza;
     griglia_->vicini(
         vista_.disegno(QRectF(schermo - QPointF(raggio, raggio), QSizeF(2 * raggio, 2 * raggio))),
         vicini_);
@@ -231,7 +238,7 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
         const int da = inizioGruppo_[size_t(g)], quante = inizioGruppo_[size_t(g) + 1] - da;
         if (quante == 0) continue;
         penna.setColor(colore(coloreDi(g / (MaxCorsie + 1) - 2)));
-        penna.setWidthF(1.5 + 1.5 * (g % (MaxCorsie + 1)));
+        penna.setWidthF(larghezzaCorsie(g % (MaxCorsie + 1)));
         p.setPen(penna);
         p.drawLines(linee_.data() + da, quante);
     }

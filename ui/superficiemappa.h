@@ -52,7 +52,9 @@ class SuperficieMappa : public QWidget {
     void leaveEvent(QEvent* e) override;
 
   private:
+    double fattoreLarghezza() const;
     double larghezza(int arco) const;
+    double larghezzaCorsie(int corsie) const;
     double scostamento(int arco) const;
     void disegnaArchi(QPainter& p);
     void aggiorna();  // drops the kept picture

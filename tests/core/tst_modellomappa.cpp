@@ -278,8 +278,11 @@ class TestModelloMappa : public QObject {
     void vista() {
         VistaMappa v;
         v.adatta(QRectF(100, 100, 400, 200), QSizeF(820, 420), 10);
-        QCOMPARE(v.scala(), 1.0);  // a network that fits keeps the drawing's scale
+        QCOMPARE(v.scala(), 2.0);  // grown until the width fills the area
         QCOMPARE(v.schermo(QPointF(300, 200)), QPointF(410, 210));
+        v.adatta(QRectF(0, 0, 10, 10), QRectF(100, 0, 400, 400), 0);
+        QCOMPARE(v.scala(), VistaMappa::IngrandimentoAdattato);
+        QCOMPARE(v.schermo(QPointF(5, 5)), QPointF(300, 200));
         v.adatta(QRectF(0, 0, 4000, 1000), QSizeF(420, 420), 10);
         QCOMPARE(v.scala(), 0.1);
         QCOMPARE(v.schermo(QPointF(2000, 500)), QPointF(210, 210));

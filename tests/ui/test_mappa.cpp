@@ -118,9 +118,10 @@ class TestMappa : public QObject {
         SuperficieMappa* s = m->mappa;
         const int colli = indice(m, "2"), libero = indice(m, "6"), andata = indice(m, "1");
         if (colli < 0 || libero < 0 || andata < 0) return;
+        // The pixel whose square holds the line's middle, inside the line whatever its width.
         auto colore = [s](int arco) {
-            const QPoint p = s->puntoArco(arco).toPoint();
-            return QColor(s->immagine().pixel(p));
+            const QPointF c = s->puntoArco(arco);
+            return QColor(s->immagine().pixel(int(std::floor(c.x())), int(std::floor(c.y()))));
         };
         // The first interval, then the congested one (1200-1500 s).
         m->intervallo->setValue(1);
