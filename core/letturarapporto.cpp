@@ -302,8 +302,8 @@ class LettoreRapporto {
 
     // A table's first line names its columns; every later line is a row, until an empty one.
     void tabella(QStringView riga) {
-        dividi(riga, campi_);
         if (intestazioneTabella_) {
+            dividi(riga, campi_);
             intestazioneTabella_ = false;
             QHash<QString, int> perNome;
             colonne_.nomi.clear();
@@ -330,6 +330,7 @@ class LettoreRapporto {
             return;
         }
         if (serieCanonica_ && rigaSerieVeloce(riga)) return;
+        dividi(riga, campi_);
         if (campi_.n < larghezza_)
             scarta(QStringLiteral("%1 campi su %2").arg(campi_.n).arg(larghezza_));
         if (sezione_ == Sezione::Archi) rigaArchi();
