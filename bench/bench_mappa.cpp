@@ -255,7 +255,6 @@ int main(int argc, char** argv) {
     std::printf("unione di rapporto e rete: %.0f ms (cpu %.0f), %zu archi sulla mappa\n", t.ms(),
                 t.cpu(), modello.archi().size());
 
-
     // The whole road: the report in the results window's buffer, read back as "Mappa" reads it.
     if (app.arguments().contains(QStringLiteral("--finestra-risultati"))) {
         CreaFinestre();

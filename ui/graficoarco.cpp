@@ -1,5 +1,6 @@
 #include "graficoarco.h"
 
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <cmath>
@@ -70,17 +71,37 @@ void GraficoArco::mostra(const ModelloMappa& modello, int arco) {
     const auto& intervalli = modello.rapporto().intervalli;
     double fine = 1;
     for (int i = 0; i < 4; ++i) {
-        QList<QPointF> punti;
+        for (QLineSeries* s : altriTratti_[i]) {
+            chart()->removeSeries(s);
+            delete s;
+        }
+        altriTratti_[i].clear();
+        // An interval without a value breaks the line rather than bridging it.
+        QList<QList<QPointF>> tratti(1);
         double massimo = 0;
         for (int k = 0; k < int(intervalli.size()); ++k) {
             const float v = modello.valori(arco, k + 1).*Grandezze[i].campo;
-            if (std::isnan(v)) continue;
+            if (std::isnan(v)) {
+                if (!tratti.last().isEmpty()) tratti.append(QList<QPointF>());
+                continue;
+            }
             // Each value holds over its whole interval.
-            punti << QPointF(intervalli[size_t(k)].inizio / 60, v)
-                  << QPointF(intervalli[size_t(k)].fine / 60, v);
+            tratti.last() << QPointF(intervalli[size_t(k)].inizio / 60, v)
+                          << QPointF(intervalli[size_t(k)].fine / 60, v);
             massimo = std::max(massimo, double(v));
         }
-        serie_[i]->replace(punti);
+        serie_[i]->replace(tratti.first());
+        for (qsizetype t = 1; t < tratti.size(); ++t) {
+            if (tratti[t].isEmpty()) continue;
+            auto* altro = new QLineSeries;
+            altro->setPen(serie_[i]->pen());
+            altro->replace(tratti[t]);
+            chart()->addSeries(altro);
+            altro->attachAxis(tempo_);
+            altro->attachAxis(assi_[i]);
+            for (QLegendMarker* m : chart()->legend()->markers(altro)) m->setVisible(false);
+            altriTratti_[i].push_back(altro);
+        }
         assi_[i]->setRange(0, massimo > 0 ? massimo * 1.1 : 1);
         assi_[i]->applyNiceNumbers();
     }

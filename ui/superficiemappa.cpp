@@ -208,7 +208,8 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
     inizioGruppo_.assign(Gruppi + 1, 0);
     for (size_t k = 0; k < quanti; ++k) {
         const int i = tutti ? int(k) : vicini_[k];
-        gruppoDi_[k] = static_cast<unsigned short>(gruppo(classi_[size_t(i)], archi[size_t(i)].corsie));
+        gruppoDi_[k] =
+            static_cast<unsigned short>(gruppo(classi_[size_t(i)], archi[size_t(i)].corsie));
         ++inizioGruppo_[gruppoDi_[k] + 1u];
     }
     for (int g = 0; g < Gruppi; ++g) inizioGruppo_[size_t(g) + 1] += inizioGruppo_[size_t(g)];

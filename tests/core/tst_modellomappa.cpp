@@ -231,14 +231,14 @@ class TestModelloMappa : public QObject {
     void rapportoConErrori() {
         Fissaggio f;
         const ModelloMappa m(
-            leggiRapporto(crlf({"INTGRATS - rapporto della simulazione", "", "AVVISI", "nessuno", "",
-                                "ERRORI", "FileArchi.dat, riga 2, campo 5: campo vuoto"})),
+            leggiRapporto(crlf({"INTGRATS - rapporto della simulazione", "", "AVVISI", "nessuno",
+                                "", "ERRORI", "FileArchi.dat, riga 2, campo 5: campo vuoto"})),
             leggiGeometria(f.testo.Text()), leggiParametriArchi(archiTXT()));
         QCOMPARE(int(m.archi().size()), 5);
         for (const ArcoMappa& a : m.archi()) QCOMPARE(a.rapporto, -1);
         QCOMPARE(m.numeroPosizioni(), 1);
-        QVERIFY2(m.note().join('\n').contains(
-                     QStringLiteral("1 errori, il primo: FileArchi.dat, riga 2, campo 5: campo vuoto")),
+        QVERIFY2(m.note().join('\n').contains(QStringLiteral(
+                     "1 errori, il primo: FileArchi.dat, riga 2, campo 5: campo vuoto")),
                  qPrintable(m.note().join('\n')));
     }
 

@@ -241,6 +241,32 @@ class TestMappa : public QObject {
         QCOMPARE(v.salvata, v.mappa);
     }
 
+    // An interval without vehicles breaks the speed line of the arc's chart instead of bridging it.
+    void graficoConVuoti() {
+        costruisciRete();
+        const QString rapporto = QStringList{"INTGRATS - rapporto della simulazione",
+                                             "durata (s): 360.0",
+                                             "",
+                                             "SERIE PER INTERVALLO",
+                                             "arco\tinizio_s\tfine_s\tflusso_veic/h\tvelocità_km/"
+                                             "h\tdensità_veic/km\tcoda_max_veic",
+                                             "1\t0.0\t120.0\t60.0\t55.0\t1.00\t0",
+                                             "1\t120.0\t240.0\t0.0\t-\t0.00\t0",
+                                             "1\t240.0\t360.0\t30.0\t50.0\t0.50\t0"}
+                                     .join("\r\n");
+        TMappaRisultati m(rapporto, mw->documento().testo().Text(),
+                          finestre().ContenitoreFile->ArchiTXT->righe().Text(), QImage());
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        const int arco = indice(&m, "1");
+        QVERIFY(arco >= 0);
+        QTest::mouseClick(m.mappa, Qt::LeftButton, {}, m.mappa->puntoArco(arco).toPoint());
+        QVERIFY(m.grafico && m.grafico->isVisible());
+        QCOMPARE(m.grafico->serie(0)->count(), 6);  // flow: three intervals, a step each
+        QCOMPARE(m.grafico->serie(1)->count(), 2);  // speed: the first interval, then a gap
+        QCOMPARE(m.grafico->serie(1)->at(1), QPointF(2, 55));
+    }
+
     // A report in another form still opens the map: its arcs grey, a word on what was not read.
     void rapportoEstraneo() {
         costruisciRete();
