@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "MenuGE.h"
 #include "areatesto.h"
 #include "documentorete.h"
 #include "finestre.h"
@@ -267,6 +268,12 @@ int main(int argc, char** argv) {
         std::printf("testo del riquadro per la mappa (Text()): %.0f ms (cpu %.0f), %s\n", t.ms(),
                     t.cpu(),
                     testo == c.rapporto.chopped(2) || testo == c.rapporto ? "uguale" : "DIVERSO");
+        ElencoRighe& documento = finestre().MenuGEN->documento().testo();
+        documento.setText(c.documento);
+        t.restart();
+        const QString testoDocumento = documento.Text();
+        std::printf("testo del documento della rete (Text(), %d righe): %.0f ms (cpu %.0f)\n",
+                    documento.Count(), t.ms(), t.cpu());
         DistruggiFinestre();
     }
     return 0;

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
-#include "aspetto.h"
 #include "dialoghifile.h"
 #include "esegui.h"
 #include "graficoarco.h"
