@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACCHETTI=(cmake g++ make qt6-base-dev fonts-dejavu-core)
+PACCHETTI=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core)
 # The installation tests and the Debian package; the README's pictures and the icon's renderings.
 PACCHETTI+=(desktop-file-utils appstream dpkg-dev file xvfb xauth librsvg2-bin)
 
@@ -33,7 +33,8 @@ case "${1:-}" in
         installa; compila
         ctest --test-dir build --output-on-failure -j "$(nproc)"
         build/bin/bench_intgrats --breve
-        build/bin/bench_documento --breve ;;
+        build/bin/bench_documento --breve
+        build/bin/bench_mappa --breve ;;
     *)
         echo "uso: $0 start | test" >&2; exit 2 ;;
 esac

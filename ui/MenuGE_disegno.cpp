@@ -18,6 +18,7 @@ void TMenuGEN::PulisciDisegno() {
     disegno->impostaPennello(Bianco);
     // The client area's size from the picture's corner: the visible surface lies inside it.
     disegno->riempi(QRect(QPoint(0, 0), size()));
+    disegno->impostaSfondo({});
 }
 
 void TMenuGEN::DisegnaDiscoNodo(int x, int y) {
@@ -63,6 +64,7 @@ void TMenuGEN::CaricaSfondoClick() {
     if (img.isNull()) throw Errore(QStringLiteral("Bitmap image is not valid"));
     // Any map becomes a raster that the network can be drawn on.
     disegno->sostituisciImmagine(img.convertToFormat(QImage::Format_RGB32));
+    disegno->impostaSfondo(disegno->immagine());  // shared until the redraw paints on it
     if (documento().testo().Count() > 5) {
         disegno->marcatore = QPoint(0, 0);
         DisegnaRete();

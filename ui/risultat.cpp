@@ -2,10 +2,15 @@
 
 #include <QApplication>
 
+#include "ContenitoreFil.h"
+#include "MenuGE.h"
 #include "areatesto.h"
 #include "aspetto.h"
 #include "dialoghifile.h"
 #include "esegui.h"
+#include "finestre.h"
+#include "mappa.h"
+#include "superficiedisegno.h"
 
 TRisultati::TRisultati()
     : FinestraSecondaria(QStringLiteral("Risultati"),
@@ -17,16 +22,30 @@ TRisultati::TRisultati()
     SalvaRisultati = pulsante(QStringLiteral("SalvaRisultati"), QStringLiteral("Salva Risultati"),
                               {632, 8, 83, 25}, Sopra | Destra);
     SalvaRisultati->raise();
+    MostraMappa = pulsante(QStringLiteral("MostraMappa"), QStringLiteral("Mappa"), {568, 8, 60, 25},
+                           Sopra | Destra);
+    MostraMappa->setToolTip(QStringLiteral("Mostra i risultati sulla rete"));
+    MostraMappa->raise();
     DialogoSalva = creaDialogoFile(
         this, {QStringLiteral("DialogoSalva"), QStringLiteral("Modellizzatore di Reti Stradali"),
                {QStringLiteral("Risultati (*.txt)")}, QStringLiteral("RisultatiRete"),
                QStringLiteral("txt"), QFileDialog::AcceptSave, true});
     connect(SalvaRisultati, &QPushButton::clicked, this,
             [this] { Esegui([this] { SalvaRisultatiClick(); }); });
+    connect(MostraMappa, &QPushButton::clicked, this,
+            [this] { Esegui([this] { MostraMappaClick(); }); });
 }
 
 void TRisultati::SalvaRisultatiClick() {
     const QString percorso = chiediFile(DialogoSalva);
     if (percorso.isEmpty()) return;
     risultatiTXT->righe().SaveToFile(percorso);
+}
+
+void TRisultati::MostraMappaClick() {
+    // The report as shown, edits included: the file may be gone already.
+    Finestre& f = finestre();
+    TMappaRisultati mappa(risultatiTXT->righe().Text(), f.MenuGEN->documento().testo().Text(),
+                          f.ContenitoreFile->ArchiTXT->righe().Text(), f.MenuGEN->disegno->sfondo());
+    mappa.mostraModale();
 }

@@ -9,8 +9,10 @@ class TRisultati : public FinestraSecondaria {
 public:
     TRisultati();
     void SalvaRisultatiClick();
+    void MostraMappaClick();
 
     AreaTesto* risultatiTXT;
     QPushButton* SalvaRisultati;
+    QPushButton* MostraMappa;  // the results map, beside "Salva Risultati"
     QFileDialog* DialogoSalva;
 };

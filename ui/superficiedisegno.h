@@ -24,6 +24,11 @@ public:
     void riempi(const QRect& r);
     void testo(QPoint angolo, const QString& t);  // on an opaque background of the brush colour
 
+    // The picture "Carica Sfondo" last loaded, until a clear paints it over: the results map lays
+    // its arcs on it without the network's own glyphs.
+    const QImage& sfondo() const { return sfondo_; }
+    void impostaSfondo(QImage s) { sfondo_ = std::move(s); }
+
     // The direction dot's centre, kept between arcs.
     QPoint marcatore;
 
@@ -40,5 +45,6 @@ private:
     QColor penna_{Qt::black};
     QColor pennello_{Qt::white};
     QImage immagine_;
+    QImage sfondo_;
     bool premuto_ = false;
 };

@@ -1,0 +1,78 @@
+#pragma once
+// The report that intgrats writes, read back into plain tables for the results map. Foreign or
+// damaged text never stops the reading: what could be read is kept, and every line or cell that
+// was passed over is named in `scartate`.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <limits>
+#include <utility>
+#include <vector>
+
+inline constexpr float NessunValore = std::numeric_limits<float>::quiet_NaN();
+
+// What one arc measured over a span of time; NaN where the report has no value ("-", missing).
+struct ValoriArco {
+    float flusso = NessunValore;    // veic/h
+    float velocita = NessunValore;  // km/h, space-mean
+    float densita = NessunValore;   // veic/km over all lanes
+    float coda = NessunValore;      // vehicles, the longest queue
+};
+
+struct ArcoRapporto {
+    QString numero, nodoIniziale, nodoFinale;  // ends empty when only the series names the arc
+    double lunghezzaKm = NessunValore;
+    int corsie = 0;  // 0: not given
+    double entrati = NessunValore, usciti = NessunValore;
+    double tempoMedio = NessunValore, ritardoMedio = NessunValore;  // s
+    ValoriArco totale;                                              // the whole run
+};
+
+struct FlussoRapporto {
+    QString numero, origine, destinazione;
+    double generati = NessunValore, arrivati = NessunValore;
+    double tempoMedio = NessunValore, tempoMinimo = NessunValore, tempoMassimo = NessunValore;
+    double ritardoMedio = NessunValore, inRete = NessunValore, inAttesa = NessunValore;
+};
+
+struct IntervalloRapporto {
+    double inizio = 0, fine = 0;  // s from the start of the run
+};
+
+struct RapportoLetto {
+    bool riconosciuto = false;  // the first line is intgrats' heading
+    int formato = 0;            // 1 for a heading without ", formato N"
+    QString titolo;
+    double durata = NessunValore, intervallo = NessunValore;           // s
+    std::vector<std::pair<QString, QString>> intestazione, riepilogo;  // "chiave: valore" lines
+    std::vector<ArcoRapporto> archi;  // ARCHI order, then arcs that only the series names
+    std::vector<FlussoRapporto> flussi;
+    std::vector<IntervalloRapporto> intervalli;  // in time order
+    QStringList avvisi, errori;
+
+    // Lines read in part or not at all, each with what was passed over: the first
+    // MassimoScartate of them; numeroScartate counts them all.
+    static constexpr int MassimoScartate = 200;
+    QStringList scartate;
+    qsizetype numeroScartate = 0;
+
+    int indiceArco(const QString& numero) const { return indice_.value(numero, -1); }
+    // The arc's values in an interval; all NaN when the series has no row for it.
+    const ValoriArco& valori(int intervallo, int arco) const;
+    bool haSerie(int arco) const;
+    QString valoreRiepilogo(const QString& chiave) const;
+
+  private:
+    friend class LettoreRapporto;
+    std::vector<std::vector<ValoriArco>> serie_;  // [interval][arc], each as long as needed
+    std::vector<bool> inSerie_;
+    QHash<QString, int> indice_;
+};
+
+// Lines may end in CR LF, LF or CR; a leading byte-order mark is ignored.
+RapportoLetto leggiRapporto(QStringView testo);
+
+// A number as the report writes it (decimal point, or a comma typed by hand); false for "-",
+// an empty cell and anything else that is not a finite number.
+bool numeroRapporto(QStringView t, double& valore);

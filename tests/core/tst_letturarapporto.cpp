@@ -1,0 +1,382 @@
+// The report reader: a report that intgrats writes in the test read back to the numbers its text
+// holds, and damaged or foreign texts read as far as they can be, never more.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "elencorighe.h"
+#include "letturarapporto.h"
+
+namespace {
+
+// In a list of changes: cut the text where the paired text begins.
+const QString Taglia = QStringLiteral("<taglia>");
+
+QString crlf(const QStringList& righe) { return righe.join(QStringLiteral("\r\n")) + "\r\n"; }
+
+// A small report in intgrats' layout: two arcs, two intervals.
+QString rapportoCampione() {
+    return crlf(
+        {"INTGRATS - rapporto della simulazione",
+         "titolo: prova",
+         "file letti: FileNodi.dat, FileArchi.dat",
+         "durata (s): 240.0",
+         "intervallo (s): 120.0",
+         "passo (s): 0.1",
+         "",
+         "AVVISI",
+         "nessuno",
+         "",
+         "RIEPILOGO",
+         "veicoli generati: 10",
+         "velocità media (km/h): 80.2",
+         "",
+         "ARCHI",
+         "arco\tnodo_iniziale\tnodo_finale\tlunghezza_km\tcorsie\tentrati\tusciti\tflusso_veic/h\t"
+         "velocità_km/h\ttempo_medio_s\tdensità_veic/km\tcoda_max_veic\tritardo_medio_s",
+         "1\t1\t2\t0.500\t2\t10\t9\t135.0\t88.5\t20.3\t1.52\t0\t0.4",
+         "2\t2\t3\t0.300\t1\t9\t9\t135.0\t-\t-\t0.00\t3\t-",
+         "",
+         "FLUSSI O-D",
+         "flusso\torigine\tdestinazione\tgenerati\tarrivati\ttempo_medio_s\ttempo_min_s\t"
+         "tempo_max_s\tritardo_medio_s\tancora_in_rete\tin_attesa",
+         "1\t1\t3\t10\t9\t35.2\t30.1\t40.0\t1.2\t1\t0",
+         "",
+         "SERIE PER INTERVALLO",
+         "arco\tinizio_s\tfine_s\tflusso_veic/h\tvelocità_km/h\tdensità_veic/km\tcoda_max_veic",
+         "1\t0.0\t120.0\t120.0\t90.1\t1.30\t0",
+         "2\t0.0\t120.0\t90.0\t70.2\t1.10\t2",
+         "1\t120.0\t240.0\t150.0\t86.9\t1.74\t0",
+         "2\t120.0\t240.0\t180.0\t40.5\t3.20\t3"});
+}
+
+// The cells of a table as its text holds them: header name → cell, one map per row.
+QList<QHash<QString, QString>> celle(const QString& testo, const QString& sezione) {
+    QList<QHash<QString, QString>> t;
+    const QStringList righe = testo.split(QStringLiteral("\r\n"));
+    qsizetype i = righe.indexOf(sezione);
+    if (i < 0) return t;
+    const QStringList nomi = righe.value(i + 1).split('\t');
+    for (i += 2; i < righe.size() && !righe[i].isEmpty(); ++i) {
+        const QStringList v = righe[i].split('\t');
+        QHash<QString, QString> riga;
+        for (qsizetype k = 0; k < nomi.size(); ++k) riga[nomi[k]] = v.value(k);
+        t << riga;
+    }
+    return t;
+}
+
+// The reader's value matches the cell: the same number, or NaN for "-".
+bool stesso(double letto, const QString& cella) {
+    if (cella == u"-") return std::isnan(letto);
+    bool ok = false;
+    const double atteso = cella.toDouble(&ok);
+    return ok && letto == atteso;
+}
+
+bool stessoF(float letto, const QString& cella) {
+    if (cella == u"-") return std::isnan(letto);
+    bool ok = false;
+    const float atteso = cella.toFloat(&ok);
+    return ok && letto == atteso;
+}
+
+// A link row as "2. Memorizza Arco" writes it, kj with a thousands separator above 999.
+QString arco(int n, int da, int a, const QString& km, int corsie, double vf, double c, int sem = 0,
+             int fase = 0) {
+    const long long kj = std::llround(std::exp(1.0) * c / (vf / 2));
+    const QString kjTesto =
+        kj >= 1000 ? QStringLiteral("%1.%2").arg(kj / 1000).arg(kj % 1000, 3, 10, QChar('0'))
+                   : QString::number(kj);
+    return QStringList{QString::number(n),
+                       QString::number(da),
+                       QString::number(a),
+                       km,
+                       QString::number(vf),
+                       QString::number(c),
+                       QString::number(corsie),
+                       "0",
+                       QString::number(std::llround(vf / 2)),
+                       kjTesto,
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       QString::number(sem),
+                       QString::number(fase),
+                       "0",
+                       "00000",
+                       "11111"}
+        .join('\t');
+}
+
+// Runs intgrats on three nodes in a line, a signal on the second arc; the report's text.
+QString rapportoDiIntgrats(QTemporaryDir& cartella) {
+    auto scrivi = [&](const QString& nome, const QStringList& righe) {
+        QFile f(cartella.filePath(nome));
+        if (f.open(QIODevice::WriteOnly)) f.write(crlf(righe).toLatin1());
+    };
+    QStringList master{"prova",
+                       "600\t120\t0\t1\t1",
+                       "\\",
+                       "\\",
+                       "FileNodi.dat",
+                       "FileArchi.dat",
+                       "FileSemafori.dat",
+                       "FileMatriceOD.dat",
+                       "FileIncidenti.dat"};
+    for (int i = 0; i < 4; ++i) master << "none";
+    master << "Risultat.txt";
+    for (int i = 0; i < 19; ++i) master << "none";
+    scrivi("master.int", master);
+    scrivi("FileNodi.dat",
+           {"Dati sui Nodi", "3\t1\t1", "1\t0\t0\t3", "2\t0.5\t0\t4", "3\t1\t0\t2"});
+    scrivi("FileArchi.dat",
+           {"Dati sugli Archi", "2\t1\t1\t1\t1\t1", arco(1, 1, 2, "0.5", 2, 60, 1800),
+            arco(2, 2, 3, "0.5", 1, 50, 900, 1, 1)});
+    scrivi("FileMatriceOD.dat",
+           {"Dati sui flussi", "1\t0\t0\t1", "1\t1\t3\t700\t1\t0\t600\t1\t0\t0\t0\t0\t0\t1"});
+    scrivi("FileSemafori.dat", {"Dati sui Semafori", "1", "1\t60\t0\t25\t25"});
+    scrivi("FileIncidenti.dat", {"Dati sugli Incidenti", "0"});
+    QProcess p;
+    p.setWorkingDirectory(cartella.path());
+    p.start(QStringLiteral(CARTELLA_BIN "/intgrats"), {QStringLiteral("master.int")});
+    if (!p.waitForFinished(60000)) return {};
+    QFile r(cartella.filePath(QStringLiteral("Risultat.txt")));
+    if (!r.open(QIODevice::ReadOnly)) return {};
+    // As "9. Mostra Risultati" loads it: the buffer decodes by the byte-order mark.
+    ElencoRighe buffer;
+    buffer.caricaByte(r.readAll());
+    return buffer.Text();
+}
+
+}  // namespace
+
+class TestLetturaRapporto : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void rapportoDiIntgrats() {
+        QTemporaryDir cartella;
+        QVERIFY(cartella.isValid());
+        const QString testo = ::rapportoDiIntgrats(cartella);
+        QVERIFY2(testo.contains(QStringLiteral("SERIE PER INTERVALLO")),
+                 qPrintable(testo.left(2000)));
+        const RapportoLetto r = leggiRapporto(testo);
+        QVERIFY(r.riconosciuto);
+        QVERIFY2(r.scartate.isEmpty(), qPrintable(r.scartate.join('\n')));
+        QCOMPARE(r.durata, 600.0);
+        QCOMPARE(r.intervalli.size(), size_t(5));
+        QCOMPARE(r.intervalli.back().fine, 600.0);
+        const QString generati =
+            testo.section(QStringLiteral("veicoli generati: "), 1).section("\r\n", 0, 0);
+        QVERIFY(!generati.isEmpty());
+        QCOMPARE(r.valoreRiepilogo(QStringLiteral("veicoli generati")), generati);
+
+        const auto archi = celle(testo, QStringLiteral("ARCHI"));
+        QCOMPARE(r.archi.size(), size_t(archi.size()));
+        QCOMPARE(archi.size(), 2);
+        for (const auto& c : archi) {
+            const int i = r.indiceArco(c["arco"]);
+            QVERIFY(i >= 0);
+            const ArcoRapporto& a = r.archi[size_t(i)];
+            QCOMPARE(a.nodoIniziale, c["nodo_iniziale"]);
+            QCOMPARE(a.nodoFinale, c["nodo_finale"]);
+            QCOMPARE(QString::number(a.corsie), c["corsie"]);
+            QVERIFY(stesso(a.lunghezzaKm, c["lunghezza_km"]));
+            QVERIFY(stesso(a.usciti, c["usciti"]));
+            QVERIFY(stessoF(a.totale.flusso, c["flusso_veic/h"]));
+            QVERIFY(stessoF(a.totale.velocita, c["velocità_km/h"]));
+            QVERIFY(stessoF(a.totale.densita, c["densità_veic/km"]));
+            QVERIFY(stessoF(a.totale.coda, c["coda_max_veic"]));
+            QVERIFY(stesso(a.ritardoMedio, c["ritardo_medio_s"]));
+        }
+        const auto serie = celle(testo, QStringLiteral("SERIE PER INTERVALLO"));
+        QCOMPARE(serie.size(), 10);
+        for (const auto& c : serie) {
+            int k = 0;
+            while (k < int(r.intervalli.size()) &&
+                   r.intervalli[size_t(k)].inizio != c["inizio_s"].toDouble())
+                ++k;
+            QVERIFY(k < int(r.intervalli.size()));
+            QCOMPARE(r.intervalli[size_t(k)].fine, c["fine_s"].toDouble());
+            const ValoriArco& v = r.valori(k, r.indiceArco(c["arco"]));
+            QVERIFY(stessoF(v.flusso, c["flusso_veic/h"]));
+            QVERIFY(stessoF(v.velocita, c["velocità_km/h"]));
+            QVERIFY(stessoF(v.densita, c["densità_veic/km"]));
+            QVERIFY(stessoF(v.coda, c["coda_max_veic"]));
+        }
+        const auto od = celle(testo, QStringLiteral("FLUSSI O-D"));
+        QCOMPARE(r.flussi.size(), size_t(1));
+        QVERIFY(stesso(r.flussi[0].generati, od[0]["generati"]));
+        QVERIFY(stesso(r.flussi[0].arrivati, od[0]["arrivati"]));
+        QVERIFY(r.flussi[0].generati > 100);
+    }
+
+    // Each row changes the sample report; what is read of arc 2's speed in the second interval,
+    // how many arcs and intervals, and what is said about the rest.
+    void danneggiato_data() {
+        QTest::addColumn<QStringList>("modifiche");  // pairs: text, replacement
+        QTest::addColumn<int>("archi");
+        QTest::addColumn<int>("intervalli");
+        QTest::addColumn<double>("velocita");  // NaN: none
+        QTest::addColumn<int>("scartate");
+        QTest::addColumn<QString>("nota");
+        const double nessuna = std::nan("");
+        const QString riga2 = "2\t120.0\t240.0\t180.0\t40.5\t3.20\t3";
+        QTest::newRow("intatto") << QStringList() << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("formato 2 con una colonna in più")
+            << QStringList{"simulazione\r\n",
+                           "simulazione, formato 2\r\n",
+                           "coda_max_veic\r\n1\t0.0",
+                           "coda_max_veic\tquota_pesanti\r\n1\t0.0",
+                           "1.30\t0",
+                           "1.30\t0\t0.1",
+                           "1.10\t2",
+                           "1.10\t2\t0",
+                           "1.74\t0",
+                           "1.74\t0\t0.2",
+                           "3.20\t3",
+                           "3.20\t3\t0.12"}
+            << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("cella scritta a mano")
+            << QStringList{"40.5", "4O,5"} << 2 << 2 << nessuna << 1
+            << "colonna velocità_km/h: \"4O,5\" non è un numero";
+        QTest::newRow("virgola decimale")
+            << QStringList{"40.5", "40,5"} << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("troncato dentro una riga") << QStringList{"\t40.5\t3.20\t3\r\n", Taglia} << 2
+                                                  << 2 << nessuna << 1 << "4 campi su 7";
+        QTest::newRow("troncato dentro un intervallo")
+            << QStringList{riga2 + "\r\n", Taglia} << 2 << 2 << nessuna << 0 << "";
+        QTest::newRow("spazi attorno alle celle")
+            << QStringList{"\t", " \t"} << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("a capo LF") << QStringList{"\r\n", "\n"} << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("letto con la codifica sbagliata")
+            << QStringList{"velocità", "velocit\u00c3\u00a0", "densità", "densit\u00c3\u00a0"} << 2
+            << 2 << 40.5 << 0 << "";
+        QTest::newRow("tabella senza la colonna arco")
+            << QStringList{"arco\tinizio_s", "numero\tinizio_s"} << 2 << 0 << nessuna << 5
+            << "la tabella non ha la colonna \"arco\"";
+        QTest::newRow("intervalli in disordine")
+            << QStringList{"1\t0.0\t120.0\t120.0\t90.1\t1.30\t0\r\n2\t0.0\t120.0\t90.0\t70.2\t1.10\t2\r\n", "",
+                           riga2 + "\r\n",
+                           riga2 + "\r\n1\t0.0\t120.0\t120.0\t90.1\t1.30\t0\r\n2\t0.0\t120.0\t90.0\t70.2\t1.10\t2\r\n"}
+            << 2 << 2 << 40.5 << 0 << "";
+        QTest::newRow("un arco che solo la serie nomina")
+            << QStringList{riga2, riga2 + "\r\n7\t120.0\t240.0\t1.0\t2.0\t3.0\t4"} << 3 << 2 << 40.5
+            << 0 << "";
+        QTest::newRow("fine di un intervallo illeggibile")
+            << QStringList{"120.0\t240.0\t180.0", "120.0\tx\t180.0"} << 2 << 2 << nessuna << 1
+            << "intervallo senza un inizio e una fine validi";
+        QTest::newRow("riga fuori da ogni sezione")
+            << QStringList{"\r\nFLUSSI O-D", "\r\nappunto mio\r\n\r\nFLUSSI O-D"} << 2 << 2 << 40.5
+            << 1 << "riga 19: fuori da ogni sezione";
+        QTest::newRow("sezione senza riga vuota prima")
+            << QStringList{"\r\n\r\nSERIE PER INTERVALLO", "\r\nSERIE PER INTERVALLO"} << 2 << 2
+            << 40.5 << 0 << "";
+        QTest::newRow("intestazione di un altro programma")
+            << QStringList{"INTGRATS - rapporto della simulazione", "SIMX report"} << 2 << 2 << 40.5
+            << 1 << "riga 0: non è l'intestazione di un rapporto di intgrats";
+    }
+    void danneggiato() {
+        QFETCH(QStringList, modifiche);
+        QFETCH(int, archi);
+        QFETCH(int, intervalli);
+        QFETCH(double, velocita);
+        QFETCH(int, scartate);
+        QFETCH(QString, nota);
+        QString testo = rapportoCampione();
+        for (qsizetype i = 0; i + 1 < modifiche.size(); i += 2) {
+            QVERIFY2(testo.contains(modifiche[i]), qPrintable(modifiche[i]));
+            if (modifiche[i + 1] == Taglia)
+                testo.truncate(testo.indexOf(modifiche[i]));
+            else
+                testo.replace(modifiche[i], modifiche[i + 1]);
+        }
+        const RapportoLetto r = leggiRapporto(testo);
+        QCOMPARE(int(r.archi.size()), archi);
+        QCOMPARE(int(r.intervalli.size()), intervalli);
+        const float v = r.valori(1, r.indiceArco(QStringLiteral("2"))).velocita;
+        if (std::isnan(velocita))
+            QVERIFY2(std::isnan(v), qPrintable(QString::number(v)));
+        else
+            QCOMPARE(v, float(velocita));
+        QCOMPARE(r.numeroScartate, qsizetype(scartate));
+        if (!nota.isEmpty())
+            QVERIFY2(r.scartate.join('\n').contains(nota), qPrintable(r.scartate.join('\n')));
+        // What the damage leaves alone is read as it stands.
+        if (archi >= 2) {
+            QCOMPARE(r.archi[0].totale.velocita, 88.5f);
+            QVERIFY(std::isnan(r.archi[1].totale.velocita));
+            QCOMPARE(r.archi[1].totale.coda, 3.0f);
+        }
+        if (intervalli == 2) {
+            QCOMPARE(r.intervalli[0].inizio, 0.0);
+            QCOMPARE(r.valori(0, 0).velocita, 90.1f);
+        }
+    }
+
+    void testoEstraneo_data() {
+        QTest::addColumn<QString>("testo");
+        QTest::newRow("vuoto") << QString();
+        QTest::newRow("solo a capo") << QStringLiteral("\r\n\r\n\n\r");
+        QTest::newRow("un altro rapporto") << QStringLiteral("Link;Flow;Speed\n1;200;50\n2;x;\n");
+        QTest::newRow("caratteri di controllo") << QString::fromLatin1("\x01\x02\tARCHI\t\x7f", 9);
+        QTest::newRow("tabella senza intestazione") << QStringLiteral("SERIE PER INTERVALLO");
+        QTest::newRow("tabelle vuote")
+            << QStringLiteral("ARCHI\r\n\r\nSERIE PER INTERVALLO\r\n\r\n");
+        QTest::newRow("molte colonne") << QStringLiteral("ARCHI\r\narco") +
+                                              QStringLiteral("\tx").repeated(100) + "\r\n1" +
+                                              QStringLiteral("\t5").repeated(100);
+    }
+    void testoEstraneo() {
+        QFETCH(QString, testo);
+        const RapportoLetto r = leggiRapporto(testo);
+        QVERIFY(!r.riconosciuto);
+        QVERIFY(r.intervalli.empty());
+        QVERIFY(r.numeroScartate >= 1);
+        QVERIFY(r.archi.size() <= 1);
+        QVERIFY(std::isnan(r.valori(0, 0).flusso));
+    }
+
+    // A badly damaged long report keeps a bounded list of notes but counts them all.
+    void moltiDifetti() {
+        QString testo = rapportoCampione();
+        for (int i = 0; i < 1000; ++i) testo += QStringLiteral("riga %1 senza sezione\r\n").arg(i);
+        const RapportoLetto r = leggiRapporto(testo);
+        QCOMPARE(r.numeroScartate, qsizetype(1000));
+        QCOMPARE(r.scartate.size(), RapportoLetto::MassimoScartate);
+        QCOMPARE(int(r.archi.size()), 2);
+    }
+
+    void numeri_data() {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("valore");
+        QTest::newRow("intero") << "135" << true << 135.0;
+        QTest::newRow("decimali") << "88.5" << true << 88.5;
+        QTest::newRow("negativo") << "-0.25" << true << -0.25;
+        QTest::newRow("virgola") << "3,20" << true << 3.2;
+        QTest::newRow("esponente") << "1e3" << true << 1000.0;
+        QTest::newRow("molte cifre") << "12345678901234567890" << true << 12345678901234567890.0;
+        QTest::newRow("trattino") << "-" << false << 0.0;
+        QTest::newRow("vuoto") << "" << false << 0.0;
+        QTest::newRow("lettere") << "4O" << false << 0.0;
+        QTest::newRow("due punti") << "1.2.3" << false << 0.0;
+        QTest::newRow("infinito") << "inf" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+    }
+    void numeri() {
+        QFETCH(QString, testo);
+        QFETCH(bool, ok);
+        QFETCH(double, valore);
+        double v = 0;
+        QCOMPARE(numeroRapporto(testo, v), ok);
+        if (ok) QCOMPARE(v, valore);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLetturaRapporto)
+#include "tst_letturarapporto.moc"

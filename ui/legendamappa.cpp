@@ -1,0 +1,80 @@
+#include "legendamappa.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "aspetto.h"
+
+namespace {
+QColor colore(Rgb c) { return QColor(c.r, c.g, c.b); }
+}  // namespace
+
+namespace {
+struct Misure {
+    QFont normale, grassetto;
+    int riga, campione = 22, margine = 6;
+    QStringList voci;
+    QSize box;
+};
+
+Misure misura(const Legenda& l) {
+    Misure m;
+    const DescrizioneMisura& d = descrizione(l.misura);
+    m.normale = carattere(QStringLiteral("Tahoma"), 11);
+    m.grassetto = m.normale;
+    m.grassetto.setBold(true);
+    const QFontMetrics fm(m.normale), fg(m.grassetto);
+    m.riga = fm.height() + 2;
+    m.voci = QStringList(d.classi.begin(), d.classi.end());
+    m.voci << QStringLiteral("arco senza valore") << QStringLiteral("arco non nel rapporto");
+    int larga = std::max(fg.horizontalAdvance(d.titolo), fm.horizontalAdvance(l.intervallo));
+    for (const QString& v : m.voci)
+        larga = std::max(larga, m.campione + 6 + fm.horizontalAdvance(v));
+    if (!l.fonte.isEmpty()) larga = std::max(larga, fm.horizontalAdvance(l.fonte));
+    const int righe = 2 + int(m.voci.size()) + (l.fonte.isEmpty() ? 0 : 1);
+    m.box = QSize(larga + 2 * m.margine, righe * m.riga + 2 * m.margine);
+    return m;
+}
+}  // namespace
+
+QSize dimensioniLegenda(const Legenda& l) { return misura(l).box; }
+
+QRect disegnaLegenda(QPainter& p, const QRect& area, const Legenda& l) {
+    const DescrizioneMisura& d = descrizione(l.misura);
+    const Misure m = misura(l);
+    const QFont &normale = m.normale, &grassetto = m.grassetto;
+    const int riga = m.riga, campione = m.campione, margine = m.margine;
+    const QStringList& voci = m.voci;
+    QRect box(QPoint(0, 0), m.box);
+    box.moveBottomLeft(area.bottomLeft() + QPoint(8, -8));
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(QColor(255, 255, 255, 230));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    int y = box.top() + margine;
+    auto testo = [&](const QString& t, const QFont& f, int x) {
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(x, y, box.right() - x, riga), Qt::AlignVCenter | Qt::AlignLeft, t);
+        y += riga;
+    };
+    const int x = box.left() + margine;
+    testo(d.titolo, grassetto, x);
+    testo(l.intervallo, normale, x);
+    for (int i = 0; i < int(voci.size()); ++i) {
+        const Rgb c = i < NumeroClassi    ? coloreClasse(i)
+                      : i == NumeroClassi ? coloreSenzaValore()
+                                          : coloreNonNelRapporto();
+        p.fillRect(QRect(x, y + riga / 2 - 3, campione, 6), colore(c));
+        testo(voci[i], normale, x + campione + 6);
+    }
+    if (!l.fonte.isEmpty()) {
+        QFont corsivo = normale;
+        corsivo.setItalic(true);
+        testo(l.fonte, corsivo, x);
+    }
+    p.restore();
+    return box;
+}

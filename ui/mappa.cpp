@@ -1,0 +1,123 @@
+#include "mappa.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include "dialoghifile.h"
+#include "esegui.h"
+#include "graficoarco.h"
+#include "superficiemappa.h"
+#include "testofile.h"
+
+TMappaRisultati::TMappaRisultati(const QString& rapporto, const QString& documento,
+                                 const QString& archi, const QImage& sfondo)
+    : FinestraSecondaria(QStringLiteral("MappaRisultati"), QStringLiteral("Mappa dei risultati"),
+                         QSize(900, 680)),
+      modello_(std::make_unique<ModelloMappa>(leggiRapporto(rapporto), leggiGeometria(documento),
+                                              leggiParametriArchi(archi))) {
+    using namespace Ancora;
+    setSizeGripEnabled(true);
+
+    etichetta(QStringLiteral("Misura:"), {8, 10});
+    misura = new QComboBox(this);
+    misura->setObjectName(QStringLiteral("misura"));
+    for (int m = 0; m < NumeroMisure; ++m) misura->addItem(descrizione(Misura(m)).nome);
+    ancore_->aggiungi(misura, {80, 6, 260, 24}, Normale);
+
+    SalvaImmagine = pulsante(QStringLiteral("SalvaImmagine"), QStringLiteral("Salva Immagine"),
+                             {792, 6, 100, 25}, Sopra | Destra);
+
+    etichetta(QStringLiteral("Intervallo:"), {8, 40});
+    intervallo = new QSlider(Qt::Horizontal, this);
+    intervallo->setObjectName(QStringLiteral("intervallo"));
+    intervallo->setRange(0, modello_->numeroPosizioni() - 1);
+    intervallo->setPageStep(1);
+    intervallo->setTickPosition(QSlider::TicksBelow);
+    intervallo->setToolTip(
+        QStringLiteral("A sinistra tutta la simulazione, poi un intervallo dopo l'altro"));
+    ancore_->aggiungi(intervallo, {80, 36, 590, 26}, Sinistra | Sopra | Destra);
+    testoIntervallo = new QLabel(this);
+    testoIntervallo->setObjectName(QStringLiteral("testoIntervallo"));
+    ancore_->aggiungi(testoIntervallo, {680, 40, 212, 20}, Sopra | Destra);
+
+    divisore = new QSplitter(Qt::Vertical, this);
+    divisore->setObjectName(QStringLiteral("divisore"));
+    divisore->setChildrenCollapsible(false);
+    mappa = new SuperficieMappa(divisore);
+    divisore->addWidget(mappa);
+    divisore->setStretchFactor(0, 3);
+    ancore_->aggiungi(divisore, {8, 68, 884, 582}, Tutti);
+
+    note = new QLabel(this);
+    note->setObjectName(QStringLiteral("note"));
+    ancore_->aggiungi(note, {8, 654, 884, 20}, Sinistra | Sotto | Destra);
+
+    int nelRapporto = 0;
+    for (const ArcoMappa& a : modello_->archi()) nelRapporto += a.rapporto >= 0;
+    QStringList testoNote{QStringLiteral("%1 archi sulla mappa, %2 dal rapporto.")
+                              .arg(modello_->archi().size())
+                              .arg(nelRapporto)};
+    testoNote += modello_->note();
+    note->setText(testoNote.join(' '));
+    QStringList dettagli = testoNote;
+    dettagli += modello_->rapporto().scartate.mid(0, 30);
+    note->setToolTip(dettagli.join('\n'));
+
+    mappa->imposta(modello_.get(), sfondo);
+    cambiaPosizione(0);
+
+    connect(misura, &QComboBox::currentIndexChanged, this,
+            [this](int m) { mappa->impostaMisura(Misura(m)); });
+    connect(intervallo, &QSlider::valueChanged, this, &TMappaRisultati::cambiaPosizione);
+    connect(mappa, &SuperficieMappa::arcoCliccato, this, &TMappaRisultati::mostraGrafico);
+    connect(SalvaImmagine, &QPushButton::clicked, this,
+            [this] { Esegui([this] { SalvaImmagineClick(); }); });
+}
+
+TMappaRisultati::~TMappaRisultati() = default;
+
+void TMappaRisultati::cambiaPosizione(int posizione) {
+    testoIntervallo->setText(modello_->testoPosizione(posizione));
+    mappa->impostaPosizione(posizione);
+    if (grafico) grafico->segnaPosizione(*modello_, posizione);
+}
+
+void TMappaRisultati::mostraGrafico(int arco) {
+    if (!grafico) {
+        // Made at the first click: most looks at the map need no chart, and it costs to build.
+        grafico = new GraficoArco(divisore);
+        grafico->setMinimumHeight(150);
+        divisore->addWidget(grafico);
+        divisore->setStretchFactor(1, 2);
+        const int h = divisore->height();
+        divisore->setSizes({h * 3 / 5, h - h * 3 / 5});
+    }
+    grafico->mostra(*modello_, arco);
+    grafico->segnaPosizione(*modello_, intervallo->value());
+    grafico->show();
+}
+
+void TMappaRisultati::SalvaImmagineClick() {
+    // Made at the first save, since a file dialog is slow to build and most looks save nothing.
+    if (!DialogoSalvaImmagine)
+        DialogoSalvaImmagine = creaDialogoFile(
+            this, {QStringLiteral("DialogoSalvaImmagine"),
+                   QStringLiteral("Salva l'immagine della mappa"),
+                   {QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)"),
+                    QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("Tutti i file (*)")},
+                   QStringLiteral("MappaRisultati"),
+                   QStringLiteral("png"),
+                   QFileDialog::AcceptSave,
+                   true});
+    const QString percorso = chiediFile(DialogoSalvaImmagine);
+    if (percorso.isEmpty()) return;
+    const QByteArray estensione = QFileInfo(percorso).suffix().toLower().toLatin1();
+    const QByteArray formato =
+        QImageWriter::supportedImageFormats().contains(estensione) ? estensione : QByteArray("png");
+    QByteArray byte;
+    QBuffer buffer(&byte);
+    buffer.open(QIODevice::WriteOnly);
+    mappa->immagine().save(&buffer, formato.constData());
+    TestoFile::scriviByte(percorso, byte);
+}

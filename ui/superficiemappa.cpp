@@ -1,0 +1,326 @@
+#include "superficiemappa.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "legendamappa.h"
+
+namespace {
+
+constexpr int MaxCorsie = 16;
+constexpr int Gruppi = (NumeroClassi + 2) * (MaxCorsie + 1);
+// Above this many arcs in sight, lines are drawn without smoothing: it would cost more than it
+// shows at that density.
+constexpr size_t MassimoLisci = 20000;
+constexpr double Tolleranza = 4;  // pixels beyond a line's edge that still point at it
+
+QColor colore(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+Rgb coloreDi(int classe) {
+    if (classe == ClasseNonNelRapporto) return coloreNonNelRapporto();
+    if (classe == ClasseSenzaValore) return coloreSenzaValore();
+    return coloreClasse(classe);
+}
+
+// Greys first, congested classes last, so that trouble is never hidden under a free arc.
+int gruppo(int classe, int corsie) {
+    return (classe + 2) * (MaxCorsie + 1) + std::clamp(corsie, 1, MaxCorsie);
+}
+
+double distanza(QPointF p, const QLineF& l) {
+    const QPointF d = l.p2() - l.p1();
+    const double l2 = d.x() * d.x() + d.y() * d.y();
+    double t = l2 > 0 ? QPointF::dotProduct(p - l.p1(), d) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF q = l.p1() + t * d - p;
+    return std::hypot(q.x(), q.y());
+}
+
+QString numero(double v, int decimali) {
+    return std::isnan(v) ? QStringLiteral("-") : QLocale().toString(v, 'f', decimali);
+}
+
+}  // namespace
+
+SuperficieMappa::SuperficieMappa(QWidget* genitore) : QWidget(genitore) {
+    setObjectName(QStringLiteral("mappa"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 150);
+}
+
+void SuperficieMappa::imposta(const ModelloMappa* modello, QImage sfondo) {
+    modello_ = modello;
+    sfondo_ = std::move(sfondo);
+    std::vector<QLineF> segmenti;
+    segmenti.reserve(modello_->archi().size());
+    for (const ArcoMappa& a : modello_->archi()) segmenti.emplace_back(a.da, a.a);
+    griglia_ = std::make_unique<GrigliaArchi>(segmenti);
+    scelto_ = -1;
+    modello_->classi(misura_, posizione_, classi_);
+    adattaSeFerma();
+    aggiorna();
+}
+
+void SuperficieMappa::impostaMisura(Misura m) {
+    misura_ = m;
+    if (modello_) modello_->classi(misura_, posizione_, classi_);
+    aggiorna();
+}
+
+void SuperficieMappa::impostaPosizione(int posizione) {
+    posizione_ = posizione;
+    if (modello_) modello_->classi(misura_, posizione_, classi_);
+    aggiorna();
+}
+
+void SuperficieMappa::scegliArco(int arco) {
+    scelto_ = arco;
+    aggiorna();
+}
+
+void SuperficieMappa::cambiataVista() {
+    vistaFatta_ = true;
+    aggiorna();
+}
+
+void SuperficieMappa::adatta() {
+    vistaFatta_ = false;
+    adattaSeFerma();
+    aggiorna();
+}
+
+void SuperficieMappa::adattaSeFerma() {
+    if (vistaFatta_) return;
+    QRectF tutto = modello_ ? modello_->estensione() : QRectF();
+    if (!sfondo_.isNull()) tutto = tutto.united(QRectF(sfondo_.rect()));
+    // Beside the legend when there is room for both, so that it hides no arc.
+    const int legenda = dimensioniLegenda(legenda_()).width() + 16;
+    QRectF area(rect());
+    if (width() - legenda > width() / 2) area.setLeft(legenda);
+    vista_.adatta(tutto, area, 20);
+}
+
+Legenda SuperficieMappa::legenda_() const {
+    Legenda l{misura_, modello_ ? modello_->testoPosizione(posizione_) : QString(), {}};
+    if (misura_ == Misura::Velocita)
+        l.fonte = QStringLiteral("velocità libera dal file degli archi");
+    if (misura_ == Misura::Densita)
+        l.fonte = QStringLiteral("densità di congestione dal file degli archi");
+    if (misura_ == Misura::Flusso)
+        l.fonte = QStringLiteral("capacità e corsie dal file degli archi");
+    return l;
+}
+
+void SuperficieMappa::aggiorna() {
+    sporca_ = true;
+    update();
+}
+
+// Lines thin out as the view zooms out, where a city's arcs would otherwise run together.
+double SuperficieMappa::fattoreLarghezza() const { return std::clamp(vista_.scala(), 0.4, 1.5); }
+
+double SuperficieMappa::larghezza(int arco) const {
+    return larghezzaCorsie(modello_->archi()[size_t(arco)].corsie);
+}
+
+double SuperficieMappa::larghezzaCorsie(int corsie) const {
+    return (1.5 + 1.5 * std::clamp(corsie, 1, MaxCorsie)) * fattoreLarghezza();
+}
+
+double SuperficieMappa::scostamento(int arco) const {
+    return modello_->archi()[size_t(arco)].doppioSenso ? larghezza(arco) / 2 + 0.5 : 0;
+}
+
+QPointF SuperficieMappa::puntoArco(int arco) const {
+    const ArcoMappa& a = modello_->archi()[size_t(arco)];
+    return vista_.schermo((a.da + a.a) / 2) + a.normale * scostamento(arco);
+}
+
+int SuperficieMappa::arcoIn(QPointF schermo) const {
+    if (!modello_ || !griglia_) return -1;
+    const double raggio = 0.5 + larghezzaCorsie(MaxCorsie) + Tolleranza;
+    griglia_->vicini(
+        vista_.disegno(QRectF(schermo - QPointF(raggio, raggio), QSizeF(2 * raggio, 2 * raggio))),
+        vicini_);
+    int migliore = -1;
+    double minima = 0;
+    for (int i : vicini_) {
+        const ArcoMappa& a = modello_->archi()[size_t(i)];
+        const QPointF s = a.normale * scostamento(i);
+        const double d =
+            distanza(schermo, QLineF(vista_.schermo(a.da) + s, vista_.schermo(a.a) + s));
+        if (d <= larghezza(i) / 2 + Tolleranza && (migliore < 0 || d < minima)) {
+            migliore = i;
+            minima = d;
+        }
+    }
+    return migliore;
+}
+
+QString SuperficieMappa::suggerimento(int arco) const {
+    const ArcoMappa& a = modello_->archi()[size_t(arco)];
+    QStringList r{QStringLiteral("Arco %1: da %2 a %3").arg(a.numero, a.iniziale, a.finale)};
+    if (a.rapporto < 0) {
+        r << QStringLiteral("non compare nel rapporto");
+        return r.join('\n');
+    }
+    r << modello_->testoPosizione(posizione_);
+    const ValoriArco& v = modello_->valori(arco, posizione_);
+    const ParametriArco* p = a.parametri ? &a.link : nullptr;
+    auto quota = [&](Misura m, const QString& riferimento) {
+        const double q = valoreMisura(m, v, p, a.corsie);
+        return std::isnan(q) ? QString()
+                             : QStringLiteral(" (%1% di %2)").arg(numero(q, 0), riferimento);
+    };
+    const int corsie = a.corsie;
+    r << QStringLiteral("Velocità: %1 km/h").arg(numero(v.velocita, 1)) +
+             (p ? quota(Misura::Velocita, numero(p->velocitaLibera, 0) + QStringLiteral(" km/h"))
+                : QString());
+    r << QStringLiteral("Flusso: %1 veic/h").arg(numero(v.flusso, 0)) +
+             (p ? quota(Misura::Flusso, numero(p->capacita * corsie, 0) + QStringLiteral(" veic/h"))
+                : QString());
+    r << QStringLiteral("Densità: %1 veic/km").arg(numero(v.densita, 1)) +
+             (p ? quota(Misura::Densita,
+                        numero(p->densitaCongestione * corsie, 0) + QStringLiteral(" veic/km"))
+                : QString());
+    r << QStringLiteral("Coda massima: %1 veicoli").arg(numero(v.coda, 0));
+    r << QStringLiteral("Corsie: %1").arg(corsie);
+    if (!p) r << QStringLiteral("(nessuna riga nel file degli archi)");
+    return r.join('\n');
+}
+
+void SuperficieMappa::disegnaArchi(QPainter& p) {
+    const auto& archi = modello_->archi();
+    const QRectF schermo(rect());
+    const QRectF inVista = vista_.disegno(schermo.adjusted(-30, -30, 30, 30));
+    const bool tutti = inVista.contains(modello_->estensione());
+    if (!tutti) griglia_->vicini(inVista, vicini_);
+    const size_t quanti = tutti ? archi.size() : vicini_.size();
+
+    // Lines sorted by pen in one reused array (count, then place), so that a repaint allocates
+    // nothing once the first has sized it.
+    gruppoDi_.resize(quanti);
+    inizioGruppo_.assign(Gruppi + 1, 0);
+    for (size_t k = 0; k < quanti; ++k) {
+        const int i = tutti ? int(k) : vicini_[k];
+        gruppoDi_[k] =
+            static_cast<unsigned short>(gruppo(classi_[size_t(i)], archi[size_t(i)].corsie));
+        ++inizioGruppo_[gruppoDi_[k] + 1u];
+    }
+    for (int g = 0; g < Gruppi; ++g) inizioGruppo_[size_t(g) + 1] += inizioGruppo_[size_t(g)];
+    linee_.resize(quanti);
+    posto_.assign(inizioGruppo_.begin(), inizioGruppo_.end() - 1);
+    const double s = vista_.scala();
+    const QPointF o = vista_.spostamento();
+    for (size_t k = 0; k < quanti; ++k) {
+        const int i = tutti ? int(k) : vicini_[k];
+        const ArcoMappa& a = archi[size_t(i)];
+        const QPointF sc = a.normale * scostamento(i);
+        linee_[size_t(posto_[gruppoDi_[k]]++)] = QLineF(a.da * s + o + sc, a.a * s + o + sc);
+    }
+    p.setRenderHint(QPainter::Antialiasing, quanti <= MassimoLisci);
+    QPen penna(Qt::black, 1, Qt::SolidLine, Qt::FlatCap);
+    if (scelto_ >= 0 && size_t(scelto_) < archi.size()) {
+        // The chosen arc outlined, under its own colour.
+        const ArcoMappa& a = archi[size_t(scelto_)];
+        const QPointF sc = a.normale * scostamento(scelto_);
+        penna.setWidthF(larghezza(scelto_) + 4);
+        penna.setCapStyle(Qt::SquareCap);
+        p.setPen(penna);
+        p.drawLine(QLineF(vista_.schermo(a.da) + sc, vista_.schermo(a.a) + sc));
+        penna.setCapStyle(Qt::FlatCap);
+    }
+    for (int g = 0; g < Gruppi; ++g) {
+        const int da = inizioGruppo_[size_t(g)], quante = inizioGruppo_[size_t(g) + 1] - da;
+        if (quante == 0) continue;
+        penna.setColor(colore(coloreDi(g / (MaxCorsie + 1) - 2)));
+        penna.setWidthF(larghezzaCorsie(g % (MaxCorsie + 1)));
+        p.setPen(penna);
+        p.drawLines(linee_.data() + da, quante);
+    }
+}
+
+QImage SuperficieMappa::immagine() {
+    if (sporca_ || tenuta_.size() != size() * devicePixelRatioF()) {
+        tenuta_ = QImage(size() * devicePixelRatioF(), QImage::Format_RGB32);
+        tenuta_.setDevicePixelRatio(devicePixelRatioF());
+        tenuta_.fill(Qt::white);
+        if (modello_) {
+            QPainter p(&tenuta_);
+            if (!sfondo_.isNull()) {
+                const QRectF dove(vista_.schermo(QPointF(0, 0)),
+                                  QSizeF(sfondo_.size()) * vista_.scala());
+                p.setRenderHint(QPainter::SmoothPixmapTransform, vista_.scala() < 1);
+                p.drawImage(dove, sfondo_);
+            }
+            disegnaArchi(p);
+            disegnaLegenda(p, rect(), legenda_());
+        }
+        sporca_ = false;
+    }
+    return tenuta_;
+}
+
+void SuperficieMappa::paintEvent(QPaintEvent*) {
+    const QImage& m = immagine();
+    QPainter p(this);
+    p.drawImage(0, 0, m);
+}
+
+void SuperficieMappa::resizeEvent(QResizeEvent*) {
+    adattaSeFerma();
+    aggiorna();
+}
+
+void SuperficieMappa::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    tasto_ = true;
+    trascina_ = false;
+    premuto_ = e->position();
+}
+
+void SuperficieMappa::mouseMoveEvent(QMouseEvent* e) {
+    if (tasto_ && (e->buttons() & Qt::LeftButton)) {
+        const QPointF d = e->position() - premuto_;
+        if (!trascina_ && std::hypot(d.x(), d.y()) < 4) return;
+        trascina_ = true;
+        setCursor(Qt::ClosedHandCursor);
+        vista_.sposta(d);
+        premuto_ = e->position();
+        cambiataVista();
+        return;
+    }
+    const int a = arcoIn(e->position());
+    if (a >= 0)
+        QToolTip::showText(e->globalPosition().toPoint(), suggerimento(a), this);
+    else
+        QToolTip::hideText();
+}
+
+void SuperficieMappa::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !tasto_) return;
+    tasto_ = false;
+    unsetCursor();
+    if (trascina_) return;
+    const int a = arcoIn(e->position());
+    if (a >= 0) {
+        scegliArco(a);
+        emit arcoCliccato(a);
+    }
+}
+
+void SuperficieMappa::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && arcoIn(e->position()) < 0) adatta();
+}
+
+void SuperficieMappa::wheelEvent(QWheelEvent* e) {
+    vista_.ingrandisci(std::pow(1.0015, e->angleDelta().y()), e->position());
+    cambiataVista();
+}
+
+void SuperficieMappa::leaveEvent(QEvent*) { QToolTip::hideText(); }
