@@ -41,10 +41,13 @@ std::string numeroTesto(double v) {
     return o.str();
 }
 
-// Bounds as typed in the README: whole numbers without an exponent.
+// Bounds and counts as the README writes them: whole numbers in full, without an exponent.
 std::string limiteTesto(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
+    char buf[48];
+    if (std::floor(v) == v && std::fabs(v) < 1e16)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.15g", v);
     return buf;
 }
 
