@@ -148,11 +148,13 @@ bool scriviRapporto(const std::filesystem::path& percorso, const std::string& te
         errore = motivoSistema(numeroErrore);
         return false;
     };
-    // A report the user made read-only stays as it is, as it would with a plain overwrite.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(percorso, ec)) && fs::is_regular_file(percorso, ec) &&
-        ::access(percorso.c_str(), W_OK) != 0)
-        return fallito(errno);
+    // A report the user made read-only stays as it is, as the front end's saves do: without
+    // its owner's write bit it is not replaced even for a user the system would let through.
+    struct stat info;
+    if (::stat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (!(info.st_mode & S_IWUSR)) return fallito(EACCES);
+        if (::access(percorso.c_str(), W_OK) != 0) return fallito(errno);
+    }
 
     // Written whole beside it, then put in its place: a full disk or a failed write leaves the
     // earlier report as it was and no half report behind.

@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, caso);
         QFETCH(QString, motivo);
         const bool root = ::geteuid() == 0;
-        if (caso.contains("sola lettura") && root)
+        if (caso == "cartella in sola lettura" && root)
             QSKIP("root writes whatever the permissions say: needs an ordinary user");
         if ((caso == "disco pieno" || caso == "senza inode") && !root)
             QSKIP("a small tmpfs can be mounted only by root: full-disk case not run");
