@@ -24,7 +24,10 @@ QTemporaryDir* cartella = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cartella = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/fuzz_elencorighe_XXXXXX"));
+    // In memory where the system has it: every input is saved and loaded through a file.
+    const QString dove = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                                   : QDir::tempPath();
+    cartella = new QTemporaryDir(dove + QStringLiteral("/fuzz_elencorighe_XXXXXX"));
     controlla(cartella->isValid(), "temporary folder");
     std::atexit([] { delete cartella; });
     return 0;
