@@ -29,7 +29,8 @@ QString trovaProgramma(const QString& nome) {
 bool cancella(const QString& nome) {
     if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) ||
         nome == QLatin1String(".") || nome == QLatin1String("..")) {
-        std::fprintf(stderr, "del %s: rifiutato, si cancellano solo file della cartella di lavoro\n",
+        std::fprintf(stderr,
+                     "del %s: rifiutato, si cancellano solo file della cartella di lavoro\n",
                      qPrintable(nome));
         return false;
     }

@@ -29,7 +29,7 @@ inline constexpr Limiti capacita{1, 20000, "veic/h"};
 inline constexpr Limiti corsie{1, 16, ""};
 inline constexpr Limiti densita{1, 10000, "veic/km"};
 inline constexpr Limiti semaforoDellArco{0, 999999999, ""};  // 0: none
-inline constexpr Limiti fase{0, 1000, ""};                    // 0: none
+inline constexpr Limiti fase{0, 1000, ""};                   // 0: none
 
 // FileMatriceOD.dat
 inline constexpr Limiti flusso{0, 50000, "veic/h"};

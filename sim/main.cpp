@@ -115,8 +115,10 @@ int main(int argc, char** argv) {
     for (const auto& a : diag.avvisi) std::printf("AVVISO: %s\n", a.c_str());
     for (const auto& e : diag.errori) std::fprintf(stderr, "ERRORE: %s\n", e.c_str());
     if (!nomeMaster && rete.fileLetti.empty())
-        std::fprintf(stderr, "intgrats: nessun master.int leggibile nella cartella corrente\n%s"
-                             "Per l'aiuto: intgrats --help\n", kUso);
+        std::fprintf(stderr,
+                     "intgrats: nessun master.int leggibile nella cartella corrente\n%s"
+                     "Per l'aiuto: intgrats --help\n",
+                     kUso);
 
     int esito = diag.errori.empty() ? 0 : 1;
     if (!rete.rapporto.empty()) {

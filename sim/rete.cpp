@@ -101,8 +101,9 @@ struct Riga {
     bool entro(int campo, const std::string& nome, double v, const Limiti& lim) {
         if (v >= lim.min && v <= lim.max) return true;
         std::string unita = *lim.unita ? std::string(" ") + lim.unita : std::string();
-        errore(campo, nome, "il valore " + testo(campo) + " è fuori dall'intervallo da " +
-                                limiteTesto(lim.min) + " a " + limiteTesto(lim.max) + unita);
+        errore(campo, nome,
+               "il valore " + testo(campo) + " è fuori dall'intervallo da " + limiteTesto(lim.min) +
+                   " a " + limiteTesto(lim.max) + unita);
         return false;
     }
     std::optional<double> numero(int campo, const std::string& nome, const Limiti& lim,
@@ -361,11 +362,10 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
                 continue;
             }
             if (a.lunghezzaKm < limiti::lunghezza.min || a.lunghezzaKm > limiti::lunghezza.max) {
-                r.errore(4, "lunghezza", "campo vuoto e distanza tra i nodi di " +
-                                             numeroTesto(a.lunghezzaKm) +
-                                             " km, fuori dall'intervallo da " +
-                                             limiteTesto(limiti::lunghezza.min) + " a " +
-                                             limiteTesto(limiti::lunghezza.max) + " km");
+                r.errore(4, "lunghezza",
+                         "campo vuoto e distanza tra i nodi di " + numeroTesto(a.lunghezzaKm) +
+                             " km, fuori dall'intervallo da " + limiteTesto(limiti::lunghezza.min) +
+                             " a " + limiteTesto(limiti::lunghezza.max) + " km");
                 continue;
             }
             diag.avviso(r.dove(4, "lunghezza"),
@@ -384,8 +384,7 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
                          "veicoli non cresce con la velocità: con capacità " +
                          numeroTesto(a.capacitaOra) + " veic/h, velocità libera " +
                          numeroTesto(a.vfKmh) + " km/h e velocità a capacità " +
-                         numeroTesto(a.vcKmh) +
-                         " km/h la densità di congestione deve superare " +
+                         numeroTesto(a.vcKmh) + " km/h la densità di congestione deve superare " +
                          numeroTesto(kjMinima) + " veic/km");
             continue;
         }
@@ -523,8 +522,8 @@ void controllaTotali(const Rete& rete, const std::string& nomeMaster, Diagnostic
         diag.errore(rete.fileOD, "la domanda totale è di " + limiteTesto(std::round(veicoli)) +
                                      " veicoli, oltre il massimo di " +
                                      limiteTesto(limiti::veicoliMassimi));
-    double sorvegliati = static_cast<double>(
-        std::count_if(rete.archi.begin(), rete.archi.end(), [](const Arco& a) { return a.sorvegliato; }));
+    double sorvegliati = static_cast<double>(std::count_if(
+        rete.archi.begin(), rete.archi.end(), [](const Arco& a) { return a.sorvegliato; }));
     double righe = sorvegliati * std::ceil(rete.durata / rete.intervallo);
     if (righe > limiti::righeSerieMassime)
         diag.errore(Diagnostica::luogo(nomeMaster, 1, 2, "intervallo"),

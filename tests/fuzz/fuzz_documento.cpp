@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
 
     const QString ingenuo = passoIngenuo(t);
     const QString indicizzato = passoIndicizzato(d);
-    controlla(indicizzato == ingenuo, "indexed arc pass equals one scan per arc", indicizzato, ingenuo);
+    controlla(indicizzato == ingenuo, "indexed arc pass equals one scan per arc", indicizzato,
+              ingenuo);
     QString senzaPercorsi = ingenuo;
     senzaPercorsi.remove(QStringLiteral("P "));
     const QString perArco = passoConCercaEstremi(d);

@@ -25,8 +25,8 @@ QTemporaryDir* cartella = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // In memory where the system has it: every input is saved and loaded through a file.
-    const QString dove = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                   : QDir::tempPath();
+    const QString dove =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     cartella = new QTemporaryDir(dove + QStringLiteral("/fuzz_elencorighe_XXXXXX"));
     controlla(cartella->isValid(), "temporary folder");
     std::atexit([] { delete cartella; });
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
     controlla(n >= 0, "Count >= 0");
     for (int i = 0; i < n; ++i) {
         const QString riga = t.Strings(i);
-        controlla(riga.size() <= ElencoRighe::LunghezzaMassimaRiga, "a line is at most 4096 characters");
+        controlla(riga.size() <= ElencoRighe::LunghezzaMassimaRiga,
+                  "a line is at most 4096 characters");
         controlla(!riga.contains(QLatin1Char('\r')) && !riga.contains(QLatin1Char('\n')),
                   "a line holds no break");
     }

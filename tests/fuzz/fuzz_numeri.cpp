@@ -23,11 +23,16 @@ void controlla(bool condizione, const char* cosa) {
 // Regional settings the program may meet, chosen by the first byte.
 Separatori separatori(uint8_t scelta) {
     switch (scelta % 5) {
-        case 0: return separatoriDa(QStringLiteral(","), QStringLiteral("."));
-        case 1: return separatoriDa(QStringLiteral("."), QStringLiteral(","));
-        case 2: return separatoriDa(QStringLiteral("."), QString());
-        case 3: return separatoriDa(QStringLiteral(","), QStringLiteral("\u00a0"));
-        default: return separatoriDa(QStringLiteral("\u066b"), QStringLiteral("\u066c"));
+        case 0:
+            return separatoriDa(QStringLiteral(","), QStringLiteral("."));
+        case 1:
+            return separatoriDa(QStringLiteral("."), QStringLiteral(","));
+        case 2:
+            return separatoriDa(QStringLiteral("."), QString());
+        case 3:
+            return separatoriDa(QStringLiteral(","), QStringLiteral("\u00a0"));
+        default:
+            return separatoriDa(QStringLiteral("\u066b"), QStringLiteral("\u066c"));
     }
 }
 

@@ -30,9 +30,10 @@ void togliCartella() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A private folder, in memory where the system has one, holding the base network.
-    std::string modello = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path())
-                              .append("fuzz_rete_XXXXXX")
-                              .string();
+    std::string modello =
+        (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path())
+            .append("fuzz_rete_XXXXXX")
+            .string();
     if (!::mkdtemp(modello.data())) {
         std::perror("mkdtemp");
         std::abort();
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
     const Risultati& r = sim.risultati();
     // Every vehicle generated is somewhere at the end.
     if (r.generati != r.arrivati + r.inRete + r.inAttesa) {
-        std::fprintf(stderr, "veicoli persi: %lld generati, %lld arrivati, %lld in rete, %lld in attesa\n",
+        std::fprintf(stderr,
+                     "veicoli persi: %lld generati, %lld arrivati, %lld in rete, %lld in attesa\n",
                      r.generati, r.arrivati, r.inRete, r.inAttesa);
         std::abort();
     }

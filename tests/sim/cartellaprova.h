@@ -1,5 +1,6 @@
 // A run folder for intgrats: the small valid network of dati/base copied into a temporary
-// folder, changed field by field or overlaid with a fault folder, then run as the front end runs it.
+// folder, changed field by field or overlaid with a fault folder, then run as the front end runs
+// it.
 #pragma once
 
 #include <QDir>
@@ -19,14 +20,15 @@ struct EsitoRun {
         QByteArray b = rapportoByte.startsWith("\xEF\xBB\xBF") ? rapportoByte.mid(3) : rapportoByte;
         const QStringList righe = QString::fromUtf8(b).split(QStringLiteral("\r\n"));
         QStringList s;
-        for (qsizetype i = righe.indexOf(nome) + 1; i > 0 && i < righe.size() && !righe[i].isEmpty(); ++i)
+        for (qsizetype i = righe.indexOf(nome) + 1;
+             i > 0 && i < righe.size() && !righe[i].isEmpty(); ++i)
             s << righe[i];
         return s;
     }
 };
 
 class CartellaProva {
-public:
+  public:
     CartellaProva() { copia(QStringLiteral(DATI_TEST "/base")); }
 
     bool valida() const { return dir_.isValid(); }
@@ -86,6 +88,6 @@ public:
         return e;
     }
 
-private:
+  private:
     QTemporaryDir dir_;
 };

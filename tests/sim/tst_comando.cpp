@@ -1,8 +1,8 @@
 // intgrats as a command: its options never touch the working folder, and a report is replaced
 // only by a whole one, whatever stops the write (full disk, no inodes, a folder in its place).
-#include <QtTest>
-
 #include <unistd.h>
+
+#include <QtTest>
 
 #include "cartellaprova.h"
 
@@ -14,7 +14,8 @@ const QByteArray kVecchio = "\xEF\xBB\xBFrapporto precedente\r\n";
 QMap<QString, QByteArray> istantanea(const QString& cartella) {
     QMap<QString, QByteArray> m;
     const QDir d(cartella);
-    for (const QString& n : d.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString& n :
+         d.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         QFile f(d.filePath(n));
         m[n] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cartella>");
     }
@@ -34,7 +35,7 @@ bool comando(const QString& programma, const QStringList& argomenti) {
 
 // A small tmpfs mounted for one test, unmounted whatever the test's outcome.
 class PiccoloDisco {
-public:
+  public:
     PiccoloDisco(const QString& cartella, const QString& opzioni) : cartella_(cartella) {
         QDir().mkpath(cartella);
         montato_ = comando("mount", {"-t", "tmpfs", "-o", opzioni, "tmpfs", cartella});
@@ -44,7 +45,7 @@ public:
     }
     bool montato() const { return montato_; }
 
-private:
+  private:
     QString cartella_;
     bool montato_ = false;
 };
@@ -64,16 +65,19 @@ void riempi(const QString& cartella) {
 
 class TstComando : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // In a folder holding a network and a report, options leave every file as it was.
     void opzioni_data() {
         QTest::addColumn<QStringList>("argomenti");
         QTest::addColumn<int>("codice");
         QTest::addColumn<QString>("console");  // expected on stdout
         QTest::addColumn<QString>("errori");   // expected on stderr
-        QTest::newRow("--help") << QStringList{"--help"} << 0 << "Stato di uscita:" << "";
-        QTest::newRow("-h before a file") << QStringList{"-h", "master.int"} << 0 << "Legge:" << "";
-        QTest::newRow("--version") << QStringList{"--version"} << 0 << "intgrats 1.0" << "";
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "Stato di uscita:"
+                                << "";
+        QTest::newRow("-h before a file") << QStringList{"-h", "master.int"} << 0 << "Legge:"
+                                          << "";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "intgrats 1.0"
+                                   << "";
         QTest::newRow("unknown option") << QStringList{"--aiuto"} << 2 << ""
                                         << "intgrats: opzione sconosciuta: --aiuto";
         QTest::newRow("unknown option after the file") << QStringList{"master.int", "-x"} << 2 << ""
@@ -121,7 +125,9 @@ private slots:
         QCOMPARE(e.codice, 1);
         QVERIFY2(e.errori.contains("nessun master.int leggibile nella cartella corrente"),
                  qPrintable(e.errori));
-        QVERIFY(!e.sezione("ERRORI").filter("master.int: impossibile aprire il file master.int").isEmpty());
+        QVERIFY(!e.sezione("ERRORI")
+                     .filter("master.int: impossibile aprire il file master.int")
+                     .isEmpty());
 
         QVERIFY(QFile::rename(c.percorso("-rete.int"), c.percorso("master.int")));
         e = c.esegui({});
@@ -133,12 +139,18 @@ private slots:
     void rapportoNonScritto_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("full disk") << "disco pieno" << "spazio esaurito sul disco";
-        QTest::newRow("no inodes left") << "senza inode" << "spazio esaurito sul disco";
-        QTest::newRow("a folder in the report's place") << "cartella" << "è una cartella";
-        QTest::newRow("output folder missing") << "senza cartella" << "file o cartella inesistente";
-        QTest::newRow("read-only report") << "sola lettura" << "permesso negato";
-        QTest::newRow("read-only folder") << "cartella in sola lettura" << "permesso negato";
+        QTest::newRow("full disk") << "disco pieno"
+                                   << "spazio esaurito sul disco";
+        QTest::newRow("no inodes left") << "senza inode"
+                                        << "spazio esaurito sul disco";
+        QTest::newRow("a folder in the report's place") << "cartella"
+                                                        << "è una cartella";
+        QTest::newRow("output folder missing") << "senza cartella"
+                                               << "file o cartella inesistente";
+        QTest::newRow("read-only report") << "sola lettura"
+                                          << "permesso negato";
+        QTest::newRow("read-only folder") << "cartella in sola lettura"
+                                          << "permesso negato";
     }
     void rapportoNonScritto() {
         QFETCH(QString, caso);
@@ -189,19 +201,24 @@ private slots:
         QVERIFY(e.rapportoByte.startsWith("\xEF\xBB\xBFINTGRATS"));
         QVERIFY(e.rapportoByte.endsWith("\r\n"));
         QVERIFY(QFileInfo(c.percorso("Risultat.txt")).permissions() & QFile::ReadOther);
-        QCOMPARE(QDir(c.percorso()).entryList(QDir::Hidden | QDir::Files).filter("Risultat").size(), 1);
+        QCOMPARE(QDir(c.percorso()).entryList(QDir::Hidden | QDir::Files).filter("Risultat").size(),
+                 1);
     }
 
     // An input file that cannot be read names itself; the other files are still read.
     void fileIlleggibile() {
-        if (::geteuid() == 0) QSKIP("root reads whatever the permissions say: needs an ordinary user");
+        if (::geteuid() == 0)
+            QSKIP("root reads whatever the permissions say: needs an ordinary user");
         CartellaProva c;
         QVERIFY(QFile::setPermissions(c.percorso("FileSemafori.dat"), {}));
         c.campo("FileIncidenti.dat", 2, 3, "17");
         EsitoRun e = c.esegui();
         QCOMPARE(e.codice, 1);
         const QStringList errori = e.sezione("ERRORI");
-        QVERIFY(!errori.filter("FileSemafori.dat: impossibile aprire il file ./FileSemafori.dat (permesso negato)").isEmpty());
+        QVERIFY(!errori
+                     .filter("FileSemafori.dat: impossibile aprire il file ./FileSemafori.dat "
+                             "(permesso negato)")
+                     .isEmpty());
         QVERIFY(!errori.filter("FileIncidenti.dat, riga 2, campo 3 (corsie bloccate)").isEmpty());
     }
 };

@@ -7,7 +7,7 @@
 
 class TstLimiti : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // One field of the base network replaced; an empty `atteso` means the value is accepted.
     void limiti_data() {
         QTest::addColumn<QString>("file");
@@ -21,41 +21,88 @@ private slots:
         auto riga = [](const QString& f, int r, int c, const QString& nome) {
             return QString("%1, riga %2, campo %3 (%4)").arg(f).arg(r).arg(c).arg(nome);
         };
-        QTest::newRow("durata 0") << M << 1 << 1 << "0" << riga(M, 1, 1, "durata") + fuori.arg("0", "1 a 2592000 s");
-        QTest::newRow("durata oltre 30 giorni") << M << 1 << 1 << "2592001" << riga(M, 1, 1, "durata") + fuori.arg("2592001", "1");
-        QTest::newRow("intervallo sotto 1 s") << M << 1 << 2 << "0,5" << riga(M, 1, 2, "intervallo") + fuori.arg("0,5", "1");
-        QTest::newRow("seme negativo") << M << 1 << 3 << "-1" << riga(M, 1, 3, "seme") + fuori.arg("-1", "0");
-        QTest::newRow("seme oltre 10^15") << M << 1 << 3 << "1e16" << riga(M, 1, 3, "seme") + fuori.arg("1e16", "0");
-        QTest::newRow("scelta 2") << M << 1 << 4 << "2" << riga(M, 1, 4, "scelta del percorso") + fuori.arg("2", "0 a 1");
-        QTest::newRow("x al limite") << N << 2 << 2 << "-20000" << "";
-        QTest::newRow("x oltre") << N << 2 << 2 << "20000,5" << riga(N, 2, 2, "x") + fuori.arg("20000,5", "-20000 a 20000 km");
-        QTest::newRow("tipo 5") << N << 2 << 4 << "5" << riga(N, 2, 4, "tipo") + fuori.arg("5", "1 a 4");
-        QTest::newRow("lunghezza minima") << A << 3 << 4 << "0,001" << "";
-        QTest::newRow("lunghezza sotto 1 m") << A << 3 << 4 << "0,0009" << riga(A, 3, 4, "lunghezza") + fuori.arg("0,0009", "0.001 a 1000 km");
-        QTest::newRow("velocità libera 2e6") << A << 2 << 5 << "2e6" << riga(A, 2, 5, "velocità libera") + fuori.arg("2e6", "1 a 300 km/h");
-        QTest::newRow("capacità 1e-300") << A << 2 << 6 << "1e-300" << riga(A, 2, 6, "capacità") + fuori.arg("1e-300", "1 a 20000 veic/h");
-        QTest::newRow("capacità oltre un double") << A << 2 << 6 << "1e400" << riga(A, 2, 6, "capacità") + fuori.arg("1e400", "1");
-        QTest::newRow("corsie 2^31") << A << 2 << 7 << "2147483648" << riga(A, 2, 7, "corsie") + fuori.arg("2147483648", "1 a 16");
-        QTest::newRow("corsie 16") << A << 2 << 7 << "16" << "";
-        QTest::newRow("corsie 1,5") << A << 2 << 7 << "1,5" << riga(A, 2, 7, "corsie") + ": '1,5' non è un numero intero";
-        QTest::newRow("velocità a capacità uguale alla libera") << A << 2 << 9 << "50" << riga(A, 2, 9, "velocità a capacità") + ": deve essere minore della velocità libera";
-        QTest::newRow("densità oltre 10.000") << A << 2 << 10 << "10.001" << riga(A, 2, 10, "densità di congestione") + fuori.arg("10.001", "1 a 10000 veic/km");
+        QTest::newRow("durata 0") << M << 1 << 1 << "0"
+                                  << riga(M, 1, 1, "durata") + fuori.arg("0", "1 a 2592000 s");
+        QTest::newRow("durata oltre 30 giorni")
+            << M << 1 << 1 << "2592001" << riga(M, 1, 1, "durata") + fuori.arg("2592001", "1");
+        QTest::newRow("intervallo sotto 1 s")
+            << M << 1 << 2 << "0,5" << riga(M, 1, 2, "intervallo") + fuori.arg("0,5", "1");
+        QTest::newRow("seme negativo")
+            << M << 1 << 3 << "-1" << riga(M, 1, 3, "seme") + fuori.arg("-1", "0");
+        QTest::newRow("seme oltre 10^15")
+            << M << 1 << 3 << "1e16" << riga(M, 1, 3, "seme") + fuori.arg("1e16", "0");
+        QTest::newRow("scelta 2") << M << 1 << 4 << "2"
+                                  << riga(M, 1, 4, "scelta del percorso") + fuori.arg("2", "0 a 1");
+        QTest::newRow("x al limite") << N << 2 << 2 << "-20000"
+                                     << "";
+        QTest::newRow("x oltre") << N << 2 << 2 << "20000,5"
+                                 << riga(N, 2, 2, "x") + fuori.arg("20000,5", "-20000 a 20000 km");
+        QTest::newRow("tipo 5") << N << 2 << 4 << "5"
+                                << riga(N, 2, 4, "tipo") + fuori.arg("5", "1 a 4");
+        QTest::newRow("lunghezza minima") << A << 3 << 4 << "0,001"
+                                          << "";
+        QTest::newRow("lunghezza sotto 1 m")
+            << A << 3 << 4 << "0,0009"
+            << riga(A, 3, 4, "lunghezza") + fuori.arg("0,0009", "0.001 a 1000 km");
+        QTest::newRow("velocità libera 2e6")
+            << A << 2 << 5 << "2e6"
+            << riga(A, 2, 5, "velocità libera") + fuori.arg("2e6", "1 a 300 km/h");
+        QTest::newRow("capacità 1e-300")
+            << A << 2 << 6 << "1e-300"
+            << riga(A, 2, 6, "capacità") + fuori.arg("1e-300", "1 a 20000 veic/h");
+        QTest::newRow("capacità oltre un double")
+            << A << 2 << 6 << "1e400" << riga(A, 2, 6, "capacità") + fuori.arg("1e400", "1");
+        QTest::newRow("corsie 2^31") << A << 2 << 7 << "2147483648"
+                                     << riga(A, 2, 7, "corsie") + fuori.arg("2147483648", "1 a 16");
+        QTest::newRow("corsie 16") << A << 2 << 7 << "16"
+                                   << "";
+        QTest::newRow("corsie 1,5")
+            << A << 2 << 7 << "1,5" << riga(A, 2, 7, "corsie") + ": '1,5' non è un numero intero";
+        QTest::newRow("velocità a capacità uguale alla libera")
+            << A << 2 << 9 << "50"
+            << riga(A, 2, 9, "velocità a capacità") + ": deve essere minore della velocità libera";
+        QTest::newRow("densità oltre 10.000")
+            << A << 2 << 10 << "10.001"
+            << riga(A, 2, 10, "densità di congestione") + fuori.arg("10.001", "1 a 10000 veic/km");
         // kj > c (2 vf - vc) / (vf vc) = 1000 * 75 / 1250 = 60 veh/km for vf 50, vc 25, c 1000.
-        QTest::newRow("densità pari al minimo di Van Aerde") << A << 2 << 10 << "60" << riga(A, 2, 10, "densità di congestione") + ": arco 1: parametri non validi per il modello di Van Aerde";
-        QTest::newRow("densità appena sopra il minimo") << A << 2 << 10 << "60,5" << "";
-        QTest::newRow("semaforo 10^9") << A << 2 << 16 << "1000000000" << riga(A, 2, 16, "semaforo") + fuori.arg("1000000000", "0");
-        QTest::newRow("fase oltre quelle del semaforo") << A << 2 << 17 << "3" << riga(A, 2, 17, "prima fase") + ": il semaforo 1 ha 2 fasi";
-        QTest::newRow("fase 2^32+1") << A << 2 << 18 << "4294967297" << riga(A, 2, 18, "seconda fase") + fuori.arg("4294967297", "0 a 1000");
-        QTest::newRow("flusso 1e300") << O << 2 << 4 << "1e300" << riga(O, 2, 4, "flusso") + fuori.arg("1e300", "0 a 50000 veic/h");
-        QTest::newRow("flusso negativo") << O << 2 << 4 << "-1" << riga(O, 2, 4, "flusso") + fuori.arg("-1", "0");
-        QTest::newRow("istante negativo") << O << 2 << 6 << "-1" << riga(O, 2, 6, "istante iniziale") + fuori.arg("-1", "0 a 2592000 s");
-        QTest::newRow("ciclo oltre un'ora") << S << 2 << 2 << "3601" << riga(S, 2, 2, "ciclo") + fuori.arg("3601", "1 a 3600 s");
-        QTest::newRow("numero del semaforo 0") << S << 2 << 1 << "0" << riga(S, 2, 1, "numero del semaforo") + fuori.arg("0", "1");
-        QTest::newRow("verde sotto 1 s") << S << 2 << 4 << "0,5" << riga(S, 2, 4, "verde della fase 1") + fuori.arg("0,5", "1 a 3600 s");
-        QTest::newRow("corsie bloccate 2^31") << I << 2 << 3 << "2147483648" << riga(I, 2, 3, "corsie bloccate") + fuori.arg("2147483648", "0 a 16");
-        QTest::newRow("corsie bloccate 2^32+1") << I << 2 << 3 << "4294967297" << riga(I, 2, 3, "corsie bloccate") + fuori.arg("4294967297", "0 a 16");
-        QTest::newRow("corsie bloccate 16 su 2") << I << 2 << 3 << "16" << "";
-        QTest::newRow("fine incidente oltre 30 giorni") << I << 2 << 5 << "1e7" << riga(I, 2, 5, "fine") + fuori.arg("1e7", "0");
+        QTest::newRow("densità pari al minimo di Van Aerde")
+            << A << 2 << 10 << "60"
+            << riga(A, 2, 10, "densità di congestione") +
+                   ": arco 1: parametri non validi per il modello di Van Aerde";
+        QTest::newRow("densità appena sopra il minimo") << A << 2 << 10 << "60,5"
+                                                        << "";
+        QTest::newRow("semaforo 10^9") << A << 2 << 16 << "1000000000"
+                                       << riga(A, 2, 16, "semaforo") + fuori.arg("1000000000", "0");
+        QTest::newRow("fase oltre quelle del semaforo")
+            << A << 2 << 17 << "3" << riga(A, 2, 17, "prima fase") + ": il semaforo 1 ha 2 fasi";
+        QTest::newRow("fase 2^32+1")
+            << A << 2 << 18 << "4294967297"
+            << riga(A, 2, 18, "seconda fase") + fuori.arg("4294967297", "0 a 1000");
+        QTest::newRow("flusso 1e300")
+            << O << 2 << 4 << "1e300"
+            << riga(O, 2, 4, "flusso") + fuori.arg("1e300", "0 a 50000 veic/h");
+        QTest::newRow("flusso negativo")
+            << O << 2 << 4 << "-1" << riga(O, 2, 4, "flusso") + fuori.arg("-1", "0");
+        QTest::newRow("istante negativo")
+            << O << 2 << 6 << "-1"
+            << riga(O, 2, 6, "istante iniziale") + fuori.arg("-1", "0 a 2592000 s");
+        QTest::newRow("ciclo oltre un'ora")
+            << S << 2 << 2 << "3601" << riga(S, 2, 2, "ciclo") + fuori.arg("3601", "1 a 3600 s");
+        QTest::newRow("numero del semaforo 0")
+            << S << 2 << 1 << "0" << riga(S, 2, 1, "numero del semaforo") + fuori.arg("0", "1");
+        QTest::newRow("verde sotto 1 s")
+            << S << 2 << 4 << "0,5"
+            << riga(S, 2, 4, "verde della fase 1") + fuori.arg("0,5", "1 a 3600 s");
+        QTest::newRow("corsie bloccate 2^31")
+            << I << 2 << 3 << "2147483648"
+            << riga(I, 2, 3, "corsie bloccate") + fuori.arg("2147483648", "0 a 16");
+        QTest::newRow("corsie bloccate 2^32+1")
+            << I << 2 << 3 << "4294967297"
+            << riga(I, 2, 3, "corsie bloccate") + fuori.arg("4294967297", "0 a 16");
+        QTest::newRow("corsie bloccate 16 su 2") << I << 2 << 3 << "16"
+                                                 << "";
+        QTest::newRow("fine incidente oltre 30 giorni")
+            << I << 2 << 5 << "1e7" << riga(I, 2, 5, "fine") + fuori.arg("1e7", "0");
     }
     void limiti() {
         QFETCH(QString, file);
@@ -85,8 +132,11 @@ private slots:
     void totali_data() {
         QTest::addColumn<bool>("domanda");
         QTest::addColumn<QString>("atteso");
-        QTest::newRow("domanda") << true << "FileMatriceOD.dat: la domanda totale è di 108000000 veicoli";
-        QTest::newRow("serie") << false << "master.int, riga 1, campo 2 (intervallo): la serie per intervallo avrebbe 51840000 righe";
+        QTest::newRow("domanda") << true
+                                 << "FileMatriceOD.dat: la domanda totale è di 108000000 veicoli";
+        QTest::newRow("serie") << false
+                               << "master.int, riga 1, campo 2 (intervallo): la serie per "
+                                  "intervallo avrebbe 51840000 righe";
     }
     void totali() {
         QFETCH(bool, domanda);
@@ -100,7 +150,8 @@ private slots:
             c.campo("master.int", 1, 2, "3600");
             QStringList od = c.righe("FileMatriceOD.dat");
             od = od.mid(0, 2);
-            for (int i = 1; i <= 3; ++i) od << QString("%1\t1\t3\t50000\t1\t0\t2592000\t1\t0\t0\t0\t0\t0\t1").arg(i);
+            for (int i = 1; i <= 3; ++i)
+                od << QString("%1\t1\t3\t50000\t1\t0\t2592000\t1\t0\t0\t0\t0\t0\t1").arg(i);
             od[1] = "3\t0\t0\t1";
             c.scriviRighe("FileMatriceOD.dat", od);
         } else {
