@@ -45,7 +45,7 @@ const char* const kAiuto =
     "  --             quel che segue è il nome del file anche se comincia con \"-\"\n"
     "\n"
     "Stato di uscita:\n"
-    "  0  simulazione completata e rapporto scritto\n"
+    "  0  simulazione completata e rapporto scritto (se il file master ne nomina uno)\n"
     "  1  errori nei file di ingresso (elencati nel rapporto sotto ERRORI), rapporto non\n"
     "     scritto, memoria insufficiente o errore interno\n"
     "  2  riga di comando non valida: nessun file letto né scritto\n";

@@ -18,7 +18,7 @@ using namespace intgrats;
 
 namespace {
 
-constexpr double kSecondiSimulati = 30;  // enough for vehicles to cross links and meet signals
+constexpr double kSecondiSimulati = 90;  // vehicles cross both base links and meet a red
 fs::path cartella;
 
 void togliCartella() {
