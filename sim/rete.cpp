@@ -375,7 +375,8 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
 
         // Van Aerde: spacing must grow with speed everywhere on [0, vf), which holds exactly
         // when it grows at standstill: c2/vf^2 + c3 > 0, that is kj > c (2 vf - vc) / (vf vc).
-        // Below that the jam is looser than the flow at capacity and speeds have no solution.
+        // Below it spacing shrinks as speed grows from standstill, so a spacing no longer
+        // gives one speed.
         double kjMinima = a.capacitaOra * (2 * a.vfKmh - a.vcKmh) / (a.vfKmh * a.vcKmh);
         if (a.kjKm <= kjMinima) {
             r.errore(10, "densità di congestione",
