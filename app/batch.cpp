@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <cstdio>
 
 namespace {
@@ -21,6 +21,33 @@ QString trovaProgramma(const QString& nome) {
     const QFileInfo accanto(QDir(QCoreApplication::applicationDirPath()).filePath(nome));
     if (accanto.isFile() && accanto.isExecutable()) return accanto.absoluteFilePath();
     return {};
+}
+
+// "del" reaches only the working folder's own files: a name with a folder part, a folder or a
+// device is refused, so a batch line can never delete elsewhere. A missing file is no failure,
+// as with the command interpreter's del. Returns false on a refusal.
+bool cancella(const QString& nome) {
+    if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) ||
+        nome == QLatin1String(".") || nome == QLatin1String("..")) {
+        std::fprintf(stderr,
+                     "del %s: rifiutato, si cancellano solo file della cartella di lavoro\n",
+                     qPrintable(nome));
+        return false;
+    }
+    const QFileInfo info(QDir::current().filePath(nome));
+    if (!info.exists() && !info.isSymLink()) return true;
+    // A link is removed as a link; its target is never touched.
+    if (!info.isSymLink() && !info.isFile()) {
+        std::fprintf(stderr, "del %s: rifiutato, non è un file\n", qPrintable(nome));
+        return false;
+    }
+    QFile f(info.filePath());
+    if (!f.remove()) {
+        std::fprintf(stderr, "del %s: impossibile cancellare (%s)\n", qPrintable(nome),
+                     qPrintable(f.errorString()));
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -35,23 +62,30 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Impossibile aprire %s\n", argv[1]);
         return 1;
     }
-    // Read whole first: the batch deletes itself on its last line.
-    const QStringList righe = QString::fromLatin1(batch.readAll()).split(QLatin1Char('\n'));
+    // Read whole first: the batch deletes itself on its last line. CR LF, a lone CR and a lone
+    // LF each end a line.
+    const QStringList righe = QString::fromLatin1(batch.readAll())
+                                  .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     batch.close();
+    // The batch's status is its first failure's, so that a later success cannot hide it.
     int esito = 0;
+    auto fallito = [&](int codice) {
+        if (esito == 0) esito = codice;
+    };
     for (QString riga : righe) {
         riga = riga.trimmed();
         if (riga.isEmpty()) continue;
         QStringList parole = riga.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString comando = parole.takeFirst();
         if (comando.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
-            for (const QString& nome : parole) QFile::remove(QDir::current().filePath(nome));
+            for (const QString& nome : parole)
+                if (!cancella(nome)) fallito(1);
             continue;
         }
         const QString programma = trovaProgramma(comando);
         if (programma.isEmpty()) {
             std::fprintf(stderr, "Programma non trovato: %s\n", qPrintable(comando));
-            esito = 1;
+            fallito(1);
             continue;
         }
         QProcess p;
@@ -60,11 +94,16 @@ int main(int argc, char* argv[]) {
         p.start(programma, parole);
         if (!p.waitForStarted(-1)) {
             std::fprintf(stderr, "Impossibile avviare %s\n", qPrintable(programma));
-            esito = 1;
+            fallito(1);
             continue;
         }
         p.waitForFinished(-1);
-        esito = p.exitCode();
+        if (p.exitStatus() != QProcess::NormalExit) {
+            std::fprintf(stderr, "%s terminato in modo anomalo\n", qPrintable(comando));
+            fallito(1);
+        } else {
+            fallito(p.exitCode());
+        }
     }
     return esito;
 }

@@ -1,18 +1,86 @@
-// intgrats master.int: reads the run, simulates it, writes the report named by the master file.
+// intgrats [master.int]: reads the run, simulates it, writes the report named by the master file.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "modello.h"
 #include "rapporto.h"
 #include "rete.h"
 
+#ifndef VERSIONE
+#define VERSIONE "0"
+#endif
+
 using namespace intgrats;
 
+namespace {
+
+const char* const kUso = "uso: intgrats [FILE_MASTER]\n       intgrats --help | --version\n";
+
+const char* const kAiuto =
+    "\n"
+    "Simula la rete stradale descritta da FILE_MASTER (master.int nella cartella corrente se\n"
+    "non è dato) e ne scrive il rapporto.\n"
+    "\n"
+    "Legge:\n"
+    "  FILE_MASTER  titolo (riga 0), durata, intervallo, seme e scelta del percorso (riga 1),\n"
+    "               cartella di ingresso (riga 2), cartella di uscita (riga 3), i nomi dei\n"
+    "               cinque file di dati (righe 4-8) e il nome del rapporto (riga 13)\n"
+    "  i file di dati, dalla cartella di ingresso: nodi, archi, semafori, flussi O-D e\n"
+    "               incidenti (di solito FileNodi.dat, FileArchi.dat, FileSemafori.dat,\n"
+    "               FileMatriceOD.dat e FileIncidenti.dat)\n"
+    "\n"
+    "Scrive:\n"
+    "  il rapporto nella cartella di uscita (di solito Risultat.txt; \"none\" non scrive\n"
+    "  nulla), in UTF-8. Il rapporto precedente è sostituito solo da uno scritto per intero.\n"
+    "  Sulla console: l'avanzamento, gli avvisi e gli errori.\n"
+    "\n"
+    "Opzioni:\n"
+    "  -h, --help     mostra questo aiuto ed esce, senza leggere né scrivere file\n"
+    "  -V, --version  mostra la versione ed esce\n"
+    "  --             quel che segue è il nome del file anche se comincia con \"-\"\n"
+    "\n"
+    "Stato di uscita:\n"
+    "  0  simulazione completata e rapporto scritto (se il file master ne nomina uno)\n"
+    "  1  errori nei file di ingresso (elencati nel rapporto sotto ERRORI), rapporto non\n"
+    "     scritto, memoria insufficiente o errore interno\n"
+    "  2  riga di comando non valida: nessun file letto né scritto\n";
+
+int rigaDiComandoErrata(const std::string& perche) {
+    std::fprintf(stderr, "intgrats: %s\n%sPer l'aiuto: intgrats --help\n", perche.c_str(), kUso);
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::filesystem::path master = argc > 1 ? argv[1] : "master.int";
+    // The command line first: a wrong one must not cost the working folder's report.
+    const char* nomeMaster = nullptr;
+    bool soloNomi = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (!soloNomi && a == "--") {
+            soloNomi = true;
+        } else if (!soloNomi && (a == "-h" || a == "--help")) {
+            std::printf("%s%s", kUso, kAiuto);
+            return 0;
+        } else if (!soloNomi && (a == "-V" || a == "--version")) {
+            std::printf("intgrats %s\n", VERSIONE);
+            return 0;
+        } else if (!soloNomi && a.size() > 1 && a[0] == '-') {
+            return rigaDiComandoErrata("opzione sconosciuta: " + std::string(a));
+        } else if (nomeMaster) {
+            return rigaDiComandoErrata("un solo file master, non anche " + std::string(a));
+        } else {
+            nomeMaster = argv[i];
+        }
+    }
+    const std::filesystem::path master = nomeMaster ? nomeMaster : "master.int";
+
     Rete rete;
     Diagnostica diag;
     std::unique_ptr<Risultati> ris;
@@ -46,6 +114,11 @@ int main(int argc, char** argv) {
 
     for (const auto& a : diag.avvisi) std::printf("AVVISO: %s\n", a.c_str());
     for (const auto& e : diag.errori) std::fprintf(stderr, "ERRORE: %s\n", e.c_str());
+    if (!nomeMaster && rete.fileLetti.empty())
+        std::fprintf(stderr,
+                     "intgrats: nessun master.int leggibile nella cartella corrente\n%s"
+                     "Per l'aiuto: intgrats --help\n",
+                     kUso);
 
     int esito = diag.errori.empty() ? 0 : 1;
     if (!rete.rapporto.empty()) {

@@ -1,10 +1,15 @@
 #include "rapporto.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+
+#include "testo.h"
 
 namespace intgrats {
 
@@ -138,16 +143,54 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
 
 bool scriviRapporto(const std::filesystem::path& percorso, const std::string& testo,
                     std::string& errore) {
-    std::ofstream f(percorso, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        errore = std::strerror(errno);
+    namespace fs = std::filesystem;
+    auto fallito = [&](int numeroErrore) {
+        errore = motivoSistema(numeroErrore);
         return false;
+    };
+    // A report the user made read-only stays as it is, as the front end's saves do: without
+    // its owner's write bit it is not replaced even for a user the system would let through.
+    struct stat info;
+    if (::stat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (!(info.st_mode & S_IWUSR)) return fallito(EACCES);
+        if (::access(percorso.c_str(), W_OK) != 0) return fallito(errno);
     }
-    f << "\xEF\xBB\xBF" << testo;
-    f.close();
-    if (!f) {
-        errore = "errore di scrittura";
-        return false;
+
+    // Written whole beside it, then put in its place: a full disk or a failed write leaves the
+    // earlier report as it was and no half report behind.
+    fs::path cartella = percorso.parent_path();
+    if (cartella.empty()) cartella = ".";
+    std::string temporaneo = (cartella / ("." + percorso.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(temporaneo.data());
+    if (fd < 0) return fallito(errno);
+    auto abbandona = [&](int numeroErrore) {
+        ::close(fd);
+        ::unlink(temporaneo.c_str());
+        return fallito(numeroErrore);
+    };
+    const mode_t maschera = ::umask(0);
+    ::umask(maschera);
+    if (::fchmod(fd, 0666 & ~maschera) != 0) return abbandona(errno);
+
+    const std::string byte = "\xEF\xBB\xBF" + testo;
+    for (size_t scritti = 0; scritti < byte.size();) {
+        ssize_t n = ::write(fd, byte.data() + scritti, byte.size() - scritti);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abbandona(errno);
+        }
+        scritti += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abbandona(errno);
+    if (::close(fd) != 0) {
+        int numeroErrore = errno;
+        ::unlink(temporaneo.c_str());
+        return fallito(numeroErrore);
+    }
+    if (::rename(temporaneo.c_str(), percorso.c_str()) != 0) {
+        int numeroErrore = errno;
+        ::unlink(temporaneo.c_str());
+        return fallito(numeroErrore);
     }
     return true;
 }

@@ -18,6 +18,8 @@ struct Prestazioni {
 std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risultati* ris,
                           const Prestazioni& prest);
 
+// The report is written whole or not at all; on failure `errore` holds the reason and any
+// earlier report is left as it was.
 bool scriviRapporto(const std::filesystem::path& percorso, const std::string& testo,
                     std::string& errore);
 

@@ -1,10 +1,13 @@
 #include "rete.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "limiti.h"
 #include "testo.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +39,16 @@ std::string numeroTesto(double v) {
     std::ostringstream o;
     o << v;
     return o.str();
+}
+
+// Bounds and counts as the README writes them: whole numbers in full, without an exponent.
+std::string limiteTesto(double v) {
+    char buf[48];
+    if (std::floor(v) == v && std::fabs(v) < 1e16)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
 }
 
 // One data row with its place, so that every fault names file, line and field.
@@ -83,6 +96,41 @@ struct Riga {
         auto v = leggiIntero(t);
         if (!v) errore(campo, nome, "'" + t + "' non è un numero intero");
         return v;
+    }
+    // Every number meets its range before it is narrowed or used.
+    bool entro(int campo, const std::string& nome, double v, const Limiti& lim) {
+        if (v >= lim.min && v <= lim.max) return true;
+        std::string unita = *lim.unita ? std::string(" ") + lim.unita : std::string();
+        errore(campo, nome,
+               "il valore " + testo(campo) + " è fuori dall'intervallo da " + limiteTesto(lim.min) +
+                   " a " + limiteTesto(lim.max) + unita);
+        return false;
+    }
+    std::optional<double> numero(int campo, const std::string& nome, const Limiti& lim,
+                                 bool raggruppato = false) {
+        auto v = numero(campo, nome, raggruppato);
+        if (v && !entro(campo, nome, *v, lim)) return std::nullopt;
+        return v;
+    }
+    std::optional<long long> intero(int campo, const std::string& nome, const Limiti& lim,
+                                    std::optional<long long> seVuoto = std::nullopt) {
+        const std::string& t = testo(campo);
+        if (t.empty()) {
+            if (seVuoto) return seVuoto;
+            errore(campo, nome, "campo vuoto");
+            return std::nullopt;
+        }
+        auto v = leggiNumero(t);
+        if (!v) {
+            errore(campo, nome, "'" + t + "' non è un numero");
+            return std::nullopt;
+        }
+        if (!entro(campo, nome, *v, lim)) return std::nullopt;
+        if (std::floor(*v) != *v) {
+            errore(campo, nome, "'" + t + "' non è un numero intero");
+            return std::nullopt;
+        }
+        return static_cast<long long>(*v);
     }
     bool almeno(size_t quanti) {
         if (campi.size() >= quanti) return true;
@@ -188,20 +236,17 @@ void leggiNodi(const Tabella& t, Rete& rete, Diagnostica& diag, std::map<std::st
         }
         bool xVuoto = r.testo(2).empty(), yVuoto = r.testo(3).empty();
         if (!xVuoto) {
-            if (auto x = r.numero(2, "x")) nodo.xKm = *x;
+            if (auto x = r.numero(2, "x", limiti::coordinata)) nodo.xKm = *x;
         }
         if (!yVuoto) {
-            if (auto y = r.numero(3, "y")) nodo.yKm = *y;
+            if (auto y = r.numero(3, "y", limiti::coordinata)) nodo.yKm = *y;
         }
         nodo.coordinate = !xVuoto && !yVuoto;
         if (r.testo(4).empty()) {
             diag.avviso(r.dove(4, "tipo"), "tipo vuoto, il nodo " + nodo.numero +
                                                " è considerato intermedio");
-        } else if (auto tipo = r.intero(4, "tipo")) {
-            if (*tipo < 1 || *tipo > 4)
-                r.errore(4, "tipo", "il tipo " + std::to_string(*tipo) + " non è tra 1 e 4");
-            else
-                nodo.tipo = static_cast<int>(*tipo);
+        } else if (auto tipo = r.intero(4, "tipo", limiti::tipoNodo)) {
+            nodo.tipo = static_cast<int>(*tipo);
         }
         if (!r.ok) continue;
         if (indice.count(nodo.numero)) {
@@ -234,14 +279,13 @@ void leggiSemafori(const Tabella& t, Rete& rete, Diagnostica& diag,
         Riga r{t.nome, n, std::move(campi), diag};
         if (!r.almeno(4)) continue;
         Semaforo s;
-        auto numero = r.intero(1, "numero del semaforo");
-        auto ciclo = r.numero(2, "ciclo");
-        auto sfas = r.numero(3, "sfasamento");
+        auto numero = r.intero(1, "numero del semaforo", limiti::numeroSemaforo);
+        auto ciclo = r.numero(2, "ciclo", limiti::ciclo);
+        auto sfas = r.numero(3, "sfasamento", limiti::sfasamento);
         double somma = 0;
         for (int c = 4; c <= static_cast<int>(r.campi.size()); ++c) {
-            auto g = r.numero(c, "verde della fase " + std::to_string(c - 3));
+            auto g = r.numero(c, "verde della fase " + std::to_string(c - 3), limiti::verde);
             if (!g) continue;
-            if (*g <= 0) r.errore(c, "verde della fase " + std::to_string(c - 3), "deve essere maggiore di 0");
             s.verdi.push_back(*g);
             somma += *g;
         }
@@ -249,14 +293,6 @@ void leggiSemafori(const Tabella& t, Rete& rete, Diagnostica& diag,
         s.numero = *numero;
         s.ciclo = *ciclo;
         s.sfasamento = *sfas;
-        if (s.numero <= 0) {
-            r.errore(1, "numero del semaforo", "deve essere maggiore di 0");
-            continue;
-        }
-        if (s.ciclo <= 0) {
-            r.errore(2, "ciclo", "deve essere maggiore di 0");
-            continue;
-        }
         if (somma > s.ciclo + 1e-9) {
             r.errore(2, "ciclo", "il ciclo (" + numeroTesto(s.ciclo) +
                                      " s) è minore della somma dei verdi (" + numeroTesto(somma) +
@@ -291,26 +327,20 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
         a.da = indiceNodo(r, nodi, 2, "nodo iniziale");
         a.a = indiceNodo(r, nodi, 3, "nodo finale");
         std::optional<double> lung;
-        if (!r.testo(4).empty()) lung = r.numero(4, "lunghezza");
-        auto vf = r.numero(5, "velocità libera");
-        auto cap = r.numero(6, "capacità");
-        auto corsie = r.intero(7, "corsie");
-        auto vc = r.numero(9, "velocità a capacità", true);
-        auto kj = r.numero(10, "densità di congestione", true);
-        auto sem = r.intero(16, "semaforo", 0);
-        auto f1 = r.intero(17, "prima fase", 0);
-        auto f2 = r.intero(18, "seconda fase", 0);
+        if (!r.testo(4).empty()) lung = r.numero(4, "lunghezza", limiti::lunghezza);
+        auto vf = r.numero(5, "velocità libera", limiti::velocita);
+        auto cap = r.numero(6, "capacità", limiti::capacita);
+        auto corsie = r.intero(7, "corsie", limiti::corsie);
+        auto vc = r.numero(9, "velocità a capacità", limiti::velocita, true);
+        auto kj = r.numero(10, "densità di congestione", limiti::densita, true);
+        auto sem = r.intero(16, "semaforo", limiti::semaforoDellArco, 0);
+        auto f1 = r.intero(17, "prima fase", limiti::fase, 0);
+        auto f2 = r.intero(18, "seconda fase", limiti::fase, 0);
         if (!r.ok) continue;
 
         if (a.da == a.a) r.errore(3, "nodo finale", "l'arco inizia e finisce nello stesso nodo");
-        if (*vf <= 0) r.errore(5, "velocità libera", "deve essere maggiore di 0");
-        if (*cap <= 0) r.errore(6, "capacità", "deve essere maggiore di 0");
-        if (*corsie < 1 || *corsie > 16) r.errore(7, "corsie", "deve essere tra 1 e 16");
-        if (*vc <= 0) r.errore(9, "velocità a capacità", "deve essere maggiore di 0");
-        else if (*vf > 0 && *vc >= *vf)
+        if (*vc >= *vf)
             r.errore(9, "velocità a capacità", "deve essere minore della velocità libera");
-        if (*kj <= 0) r.errore(10, "densità di congestione", "deve essere maggiore di 0");
-        if (lung && *lung <= 0) r.errore(4, "lunghezza", "deve essere maggiore di 0");
         if (!r.ok) continue;
 
         a.vfKmh = *vf;
@@ -331,23 +361,32 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
                 r.errore(4, "lunghezza", "campo vuoto e nodi nello stesso punto");
                 continue;
             }
+            if (a.lunghezzaKm < limiti::lunghezza.min || a.lunghezzaKm > limiti::lunghezza.max) {
+                r.errore(4, "lunghezza",
+                         "campo vuoto e distanza tra i nodi di " + numeroTesto(a.lunghezzaKm) +
+                             " km, fuori dall'intervallo da " + limiteTesto(limiti::lunghezza.min) +
+                             " a " + limiteTesto(limiti::lunghezza.max) + " km");
+                continue;
+            }
             diag.avviso(r.dove(4, "lunghezza"),
                         "campo vuoto, presa la distanza tra i nodi: " + numeroTesto(a.lunghezzaKm) +
                             " km");
         }
 
         // Van Aerde: spacing must grow with speed everywhere on [0, vf), which holds exactly
-        // when it grows at standstill: c2/vf^2 + c3 > 0.
-        double kvc2 = a.kjKm * a.vcKmh * a.vcKmh;
-        double c2 = a.vfKmh * (a.vfKmh - a.vcKmh) * (a.vfKmh - a.vcKmh) / kvc2;
-        double c3 = 1.0 / a.capacitaOra - a.vfKmh / kvc2;
-        double pendenza = c2 / (a.vfKmh * a.vfKmh) + c3;
-        if (pendenza <= 0) {
+        // when it grows at standstill: c2/vf^2 + c3 > 0, that is kj > c (2 vf - vc) / (vf vc).
+        // Below it spacing shrinks as speed grows from standstill, so a spacing no longer
+        // gives one speed.
+        double kjMinima = a.capacitaOra * (2 * a.vfKmh - a.vcKmh) / (a.vfKmh * a.vcKmh);
+        if (a.kjKm <= kjMinima) {
             r.errore(10, "densità di congestione",
                      "arco " + a.numero +
                          ": parametri non validi per il modello di Van Aerde, la distanza tra i "
-                         "veicoli non cresce con la velocità (c2/vf² + c3 = " +
-                         numeroTesto(pendenza) + " h)");
+                         "veicoli non cresce con la velocità: con capacità " +
+                         numeroTesto(a.capacitaOra) + " veic/h, velocità libera " +
+                         numeroTesto(a.vfKmh) + " km/h e velocità a capacità " +
+                         numeroTesto(a.vcKmh) + " km/h la densità di congestione deve superare " +
+                         numeroTesto(kjMinima) + " veic/km");
             continue;
         }
         if (1000.0 / a.kjKm < 6.5)
@@ -404,12 +443,11 @@ void leggiOD(const Tabella& t, Rete& rete, Diagnostica& diag,
         o.numero = r.testo(1);
         o.origine = indiceNodo(r, nodi, 2, "origine");
         o.destinazione = indiceNodo(r, nodi, 3, "destinazione");
-        auto flusso = r.numero(4, "flusso");
+        auto flusso = r.numero(4, "flusso", limiti::flusso);
         r.intero(5, "classe di veicolo", 1);
-        auto inizio = r.numero(6, "istante iniziale");
-        auto fine = r.numero(7, "istante finale");
+        auto inizio = r.numero(6, "istante iniziale", limiti::istante);
+        auto fine = r.numero(7, "istante finale", limiti::istante);
         if (!r.ok) continue;
-        if (*flusso < 0) r.errore(4, "flusso", "deve essere maggiore o uguale a 0");
         if (*fine < *inizio) r.errore(7, "istante finale", "precede l'istante iniziale");
         if (!r.ok) continue;
         o.flusso = *flusso;
@@ -452,11 +490,10 @@ void leggiIncidenti(const Tabella& t, Rete& rete, Diagnostica& diag,
         } else {
             inc.arco = it->second;
         }
-        auto corsie = r.intero(3, "corsie bloccate");
-        auto inizio = r.numero(4, "inizio");
-        auto fine = r.numero(5, "fine");
+        auto corsie = r.intero(3, "corsie bloccate", limiti::corsieBloccate);
+        auto inizio = r.numero(4, "inizio", limiti::istante);
+        auto fine = r.numero(5, "fine", limiti::istante);
         if (!r.ok) continue;
-        if (*corsie < 0) r.errore(3, "corsie bloccate", "deve essere maggiore o uguale a 0");
         if (*fine <= *inizio) r.errore(5, "fine", "non segue l'inizio");
         if (!r.ok) continue;
         if (*corsie == 0) {
@@ -474,6 +511,26 @@ void leggiIncidenti(const Tabella& t, Rete& rete, Diagnostica& diag,
         inc.fine = *fine;
         rete.incidenti.push_back(inc);
     }
+}
+
+// Whole-run counts that memory must hold: every vehicle generated waits in memory until it
+// can enter, and every row of the per-interval table until the report is written.
+void controllaTotali(const Rete& rete, const std::string& nomeMaster, Diagnostica& diag) {
+    double veicoli = 0;
+    for (const RigaOD& o : rete.od)
+        veicoli += o.flusso * std::max(0.0, std::min(o.fine, rete.durata) - o.inizio) / 3600;
+    if (veicoli > limiti::veicoliMassimi)
+        diag.errore(rete.fileOD, "la domanda totale è di " + limiteTesto(std::round(veicoli)) +
+                                     " veicoli, oltre il massimo di " +
+                                     limiteTesto(limiti::veicoliMassimi));
+    double sorvegliati = static_cast<double>(std::count_if(
+        rete.archi.begin(), rete.archi.end(), [](const Arco& a) { return a.sorvegliato; }));
+    double righe = sorvegliati * std::ceil(rete.durata / rete.intervallo);
+    if (righe > limiti::righeSerieMassime)
+        diag.errore(Diagnostica::luogo(nomeMaster, 1, 2, "intervallo"),
+                    "la serie per intervallo avrebbe " + limiteTesto(righe) +
+                        " righe, oltre il massimo di " + limiteTesto(limiti::righeSerieMassime) +
+                        ": allungare l'intervallo o sorvegliare meno archi");
 }
 
 }  // namespace
@@ -522,23 +579,15 @@ void leggiRete(const fs::path& master, Rete& rete, Diagnostica& diag) {
 
     Riga parametri{nomeMaster, 1, dividiCampi(riga(1)), diag};
     if (parametri.almeno(2)) {
-        auto durata = parametri.numero(1, "durata");
-        auto intervallo = parametri.numero(2, "intervallo");
-        auto seme = parametri.intero(3, "seme", 0);
-        auto scelta = parametri.intero(4, "scelta del percorso", 1);
-        if (durata && *durata <= 0) parametri.errore(1, "durata", "deve essere maggiore di 0");
-        if (intervallo && *intervallo <= 0)
-            parametri.errore(2, "intervallo", "deve essere maggiore di 0");
-        if (seme && *seme < 0) parametri.errore(3, "seme", "deve essere maggiore o uguale a 0");
-        if (scelta && *scelta != 0 && *scelta != 1)
-            parametri.errore(4, "scelta del percorso", "deve essere 0 o 1");
+        auto durata = parametri.numero(1, "durata", limiti::durata);
+        auto intervallo = parametri.numero(2, "intervallo", limiti::intervallo);
+        auto seme = parametri.intero(3, "seme", limiti::seme, 0);
+        auto scelta = parametri.intero(4, "scelta del percorso", limiti::scelta, 1);
         if (parametri.ok) {
             rete.durata = *durata;
             rete.intervallo = *intervallo;
             rete.seme = static_cast<std::uint64_t>(*seme);
             rete.scelta = static_cast<int>(*scelta);
-            if (rete.durata > 30 * 86400.0)
-                parametri.errore(1, "durata", "oltre 30 giorni");
         }
     }
 
@@ -565,6 +614,7 @@ void leggiRete(const fs::path& master, Rete& rete, Diagnostica& diag) {
     if (okArchi && okNodi) leggiArchi(tArchi, rete, diag, iNodi, iSem, iArchi);
     if (okOD && okNodi) leggiOD(tOD, rete, diag, iNodi);
     if (okInc && okArchi) leggiIncidenti(tInc, rete, diag, iArchi);
+    if (rete.durata > 0) controllaTotali(rete, nomeMaster, diag);
 }
 
 }  // namespace intgrats

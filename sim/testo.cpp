@@ -1,11 +1,13 @@
 #include "testo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
+#include <system_error>
 
 namespace intgrats {
 
@@ -73,6 +75,46 @@ std::string daCp1252(std::string_view b) {
 
 bool cifra(char c) { return c >= '0' && c <= '9'; }
 
+// A well-formed number beyond a double: its sign's infinity when its first significant digit
+// stands at or above the units, zero when below, so that a range check can still name it.
+double fuoriScala(std::string_view norm) {
+    const bool negativo = !norm.empty() && norm[0] == '-';
+    size_t i = negativo ? 1 : 0;
+    long long intere = 0, decimali = 0, primaIntera = -1, primaDecimale = -1;
+    bool frazione = false;
+    for (; i < norm.size() && norm[i] != 'e'; ++i) {
+        if (norm[i] == '.') {
+            frazione = true;
+        } else if (frazione) {
+            ++decimali;
+            if (primaDecimale < 0 && norm[i] != '0') primaDecimale = decimali;
+        } else {
+            if (primaIntera < 0 && norm[i] != '0') primaIntera = intere;
+            ++intere;
+        }
+    }
+    long long potenza;  // of the first significant digit, before the exponent
+    if (primaIntera >= 0)
+        potenza = intere - 1 - primaIntera;
+    else if (primaDecimale >= 0)
+        potenza = -primaDecimale;
+    else
+        return negativo ? -0.0 : 0.0;
+    long long esponente = 0;
+    bool esponenteNegativo = false;
+    if (i < norm.size()) {
+        ++i;
+        if (i < norm.size() && (norm[i] == '+' || norm[i] == '-'))
+            esponenteNegativo = norm[i++] == '-';
+        for (; i < norm.size(); ++i)
+            esponente = std::min(esponente * 10 + (norm[i] - '0'), 1000000000LL);
+    }
+    if (potenza + (esponenteNegativo ? -esponente : esponente) >= 0)
+        return negativo ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    return negativo ? -0.0 : 0.0;
+}
+
 }  // namespace
 
 std::vector<std::string> decodificaRighe(std::string_view byte) {
@@ -103,16 +145,65 @@ std::vector<std::string> decodificaRighe(std::string_view byte) {
     return righe;
 }
 
+std::string motivoSistema(int numeroErrore) {
+    switch (numeroErrore) {
+        case ENOENT:
+            return "file o cartella inesistente";
+        case EACCES:
+        case EPERM:
+            return "permesso negato";
+        case EISDIR:
+            return "è una cartella";
+        case ENOTDIR:
+            return "una parte del percorso non è una cartella";
+        case ENOSPC:
+            return "spazio esaurito sul disco";
+#ifdef EDQUOT
+        case EDQUOT:
+            return "quota del disco esaurita";
+#endif
+        case EROFS:
+            return "file system in sola lettura";
+        case ENAMETOOLONG:
+            return "nome troppo lungo";
+        case EIO:
+            return "errore di ingresso/uscita";
+        default:
+            return std::strerror(numeroErrore);
+    }
+}
+
 bool leggiRighe(const std::filesystem::path& percorso, std::vector<std::string>& righe,
                 std::string& errore) {
-    std::ifstream f(percorso, std::ios::binary);
-    if (!f) {
-        errore = std::strerror(errno);
+    // A folder opens as a stream and fails only on reading; a device or a pipe may never end.
+    std::error_code ec;
+    auto stato = std::filesystem::status(percorso, ec);
+    if (ec) {
+        errore = motivoSistema(ec.value());
         return false;
     }
-    std::string byte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        errore = "errore di lettura";
+    if (stato.type() == std::filesystem::file_type::directory) {
+        errore = "è una cartella";
+        return false;
+    }
+    if (stato.type() != std::filesystem::file_type::regular) {
+        errore = "non è un file normale";
+        return false;
+    }
+    std::FILE* f = std::fopen(percorso.c_str(), "rb");
+    if (!f) {
+        errore = motivoSistema(errno);
+        return false;
+    }
+    std::string byte;
+    char blocco[65536];
+    size_t letti;
+    while ((letti = std::fread(blocco, 1, sizeof blocco, f)) > 0) byte.append(blocco, letti);
+    const bool guasto = std::ferror(f);
+    const int numeroErrore = errno;
+    std::fclose(f);
+    if (guasto) {
+        errore = motivoSistema(numeroErrore);
         return false;
     }
     righe = decodificaRighe(byte);
@@ -175,6 +266,8 @@ std::optional<double> leggiNumero(std::string_view t) {
     if (i != t.size()) return std::nullopt;
     double v = 0;
     auto [fine, ec] = std::from_chars(norm.data(), norm.data() + norm.size(), v);
+    if (ec == std::errc::result_out_of_range && fine == norm.data() + norm.size())
+        return fuoriScala(norm);
     if (ec != std::errc() || fine != norm.data() + norm.size() || !std::isfinite(v))
         return std::nullopt;
     return v;

@@ -11,6 +11,7 @@ namespace intgrats {
 
 // Lines of a file decoded to UTF-8, without their breaks. The front end writes Windows-1252
 // unless the buffer was loaded from a file with a byte-order mark, so the mark decides.
+// Only a regular file is read: a folder, a device or a pipe is refused with a reason.
 bool leggiRighe(const std::filesystem::path& percorso, std::vector<std::string>& righe,
                 std::string& errore);
 
@@ -23,7 +24,11 @@ std::vector<std::string> dividiCampi(std::string_view riga);
 
 std::string_view senzaSpazi(std::string_view t);
 
+// The system's reason for a failed file access, in Italian for the common ones.
+std::string motivoSistema(int numeroErrore);
+
 // A decimal number with "," or "." as separator and an optional exponent; nothing else.
+// One too large for a double reads as an infinity of its sign, one too small as zero.
 std::optional<double> leggiNumero(std::string_view t);
 
 // A whole number that may carry a thousands separator ("2.175" or "2,175" is 2175); a text

@@ -328,7 +328,7 @@ private slots:
         QTest::newRow("O-D from an unknown node") << "odNodo" << "FileMatriceOD.dat, riga 2, campo 2 (origine): il nodo 7";
         QTest::newRow("letters in a number") << "lettere" << "FileArchi.dat, riga 2, campo 4 (lunghezza): '2,x' non è un numero";
         QTest::newRow("empty capacity") << "capVuota" << "FileArchi.dat, riga 2, campo 6 (capacità): campo vuoto";
-        QTest::newRow("zero free speed") << "vfZero" << "FileArchi.dat, riga 2, campo 5 (velocità libera): deve essere maggiore di 0";
+        QTest::newRow("zero free speed") << "vfZero" << "FileArchi.dat, riga 2, campo 5 (velocità libera): il valore 0 è fuori dall'intervallo da 1 a 300 km/h";
         QTest::newRow("spacing not growing with speed") << "vanAerde" << "FileArchi.dat, riga 2, campo 10 (densità di congestione): arco 1: parametri non validi";
         QTest::newRow("unknown signal") << "semaforo" << "FileArchi.dat, riga 2, campo 16 (semaforo): il semaforo 4";
         QTest::newRow("letters in the duration") << "durata" << "master.int, riga 1, campo 1 (durata)";

@@ -1,0 +1,135 @@
+// The network document's passes on any text: the indexed arc pass of a redraw must do exactly
+// what one scan of the whole document per arc does, ends, duplicates, damage and errors alike.
+#include <QPoint>
+#include <QStringList>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "documentorete.h"
+#include "errore.h"
+#include "numeri.h"
+
+namespace {
+
+void controlla(bool condizione, const char* cosa, const QString& a = {}, const QString& b = {}) {
+    if (!condizione) {
+        std::fprintf(stderr, "violato: %s\n%s\n%s\n", cosa, qPrintable(a), qPrintable(b));
+        std::abort();
+    }
+}
+
+QString punti(QPoint a, QPoint b) {
+    return QStringLiteral("(%1,%2)-(%3,%4) ").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
+}
+
+// The arc pass as the document is described, with no index: every arc scans the whole text.
+QString passoIngenuo(const ElencoRighe& t) {
+    QString eventi;
+    QPoint inizio(0, 0), fine(0, 0);
+    try {
+        const int n = t.Count();
+        for (int i = 0; i < n; ++i) {
+            if (t.Strings(i) == Marcatori::Arco) {
+                const QString da = t.Strings(i + 3), a = t.Strings(i + 5);
+                for (int j = 0; j < n; ++j) {
+                    if (t.Strings(j) != Marcatori::Nodo) continue;
+                    if (t.Strings(j + 1) == da) {
+                        inizio.setX(interoDaTesto(t.Strings(j + 3)));
+                        inizio.setY(interoDaTesto(t.Strings(j + 5)));
+                    }
+                    if (t.Strings(j + 1) == a) {
+                        fine.setX(interoDaTesto(t.Strings(j + 3)));
+                        fine.setY(interoDaTesto(t.Strings(j + 5)));
+                    }
+                }
+                eventi += punti(inizio, fine);
+            }
+            if (t.Strings(i) == Marcatori::Percorso) eventi += QStringLiteral("P ");
+        }
+    } catch (const Errore& e) {
+        eventi += QLatin1Char('!') + e.messaggio();
+    }
+    return eventi;
+}
+
+QString passoIndicizzato(const DocumentoRete& d) {
+    QString eventi;
+    try {
+        d.perOgniArcoConEstremi([&](QPoint a, QPoint b) { eventi += punti(a, b); },
+                                [&] { eventi += QStringLiteral("P "); });
+    } catch (const Errore& e) {
+        eventi += QLatin1Char('!') + e.messaggio();
+    }
+    return eventi;
+}
+
+QString passoConCercaEstremi(const DocumentoRete& d) {
+    QString eventi;
+    QPoint inizio(0, 0), fine(0, 0);
+    try {
+        d.perOgniArco([&](const QString& da, const QString& a) {
+            d.cercaEstremi(da, a, inizio, fine);
+            eventi += punti(inizio, fine);
+        });
+    } catch (const Errore& e) {
+        eventi += QLatin1Char('!') + e.messaggio();
+    }
+    return eventi;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
+    ElencoRighe t;
+    t.caricaByte(QByteArray(reinterpret_cast<const char*>(dati), static_cast<qsizetype>(quanti)));
+    const DocumentoRete d(t);
+
+    const QString ingenuo = passoIngenuo(t);
+    const QString indicizzato = passoIndicizzato(d);
+    controlla(indicizzato == ingenuo, "indexed arc pass equals one scan per arc", indicizzato,
+              ingenuo);
+    QString senzaPercorsi = ingenuo;
+    senzaPercorsi.remove(QStringLiteral("P "));
+    const QString perArco = passoConCercaEstremi(d);
+    controlla(perArco == senzaPercorsi, "cercaEstremi arc by arc equals one scan per arc", perArco,
+              senzaPercorsi);
+
+    // Counts and the node lookup against plain scans.
+    ConteggioRecord attesi;
+    QStringList numeri;
+    for (int i = 0; i < t.Count(); ++i) {
+        const QString r = t.Strings(i);
+        if (r == Marcatori::Nodo) {
+            ++attesi.nodi;
+            if (numeri.size() < 16) numeri << t.Strings(i + 1);
+        }
+        attesi.archi += r == Marcatori::Arco;
+        attesi.percorsi += r == Marcatori::Percorso;
+    }
+    const ConteggioRecord c = d.conta();
+    controlla(c.nodi == attesi.nodi && c.archi == attesi.archi && c.percorsi == attesi.percorsi,
+              "record counts");
+    for (const QString& numero : numeri) {
+        QPoint trovato(-1, -1), atteso(-1, -1);
+        QString errTrovato, errAtteso;
+        try {
+            d.CercaNodo(numero, trovato);
+        } catch (const Errore& e) {
+            errTrovato = e.messaggio();
+        }
+        try {
+            for (int j = 0; j < t.Count(); ++j)
+                if (t.Strings(j) == Marcatori::Nodo && t.Strings(j + 1) == numero) {
+                    atteso.setX(interoDaTesto(t.Strings(j + 3)));
+                    atteso.setY(interoDaTesto(t.Strings(j + 5)));
+                }
+        } catch (const Errore& e) {
+            errAtteso = e.messaggio();
+        }
+        controlla(errTrovato == errAtteso && (!errAtteso.isEmpty() || trovato == atteso),
+                  "CercaNodo: the last record of the number wins", punti(trovato, trovato),
+                  punti(atteso, atteso));
+    }
+    return 0;
+}
