@@ -25,6 +25,8 @@ constexpr double kFusioneFatta = 300;   // m before the node the zip is complete
 constexpr double kPassaPrima = 1.0;     // s: a conflicting vehicle this much ahead has gone by
 constexpr double kZonaForzata = 50;     // m before the node a lane change takes any gap
 constexpr double kTempoCambio = 1.0;    // s of headway a lane change leaves either side elsewhere
+constexpr int kProfondita = 3;          // links a driver giving way looks along, the approach included
+constexpr double kPassoCostante = 3.0;   // m/s above which a conflicting driver keeps its speed
 constexpr double kAnticipoStanza = 2.0;  // s of the last vehicle's travel counted as room ahead
 
 // A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
@@ -699,27 +701,62 @@ struct Simulazione::Dati {
     }
 
     // Whether a vehicle of movement m2 reaches the node too close to a driver who would cross
-    // in tau seconds and needs tc: from its approach, every vehicle close enough, unless its
-    // lane is held at the line.
+    // in tau seconds and needs tc. Drivers look along the approach, and on short approaches
+    // further back, up to two links and the origin's waiting line.
     bool arrivaNelVarco(uint32_t m2, double tau, double tc) const {
         const Manovra& mv = inc.manovre[m2];
-        const ArcoSim& a = archi[mv.da];
-        if (!a.attivo) return false;
-        for (int k = 0; k < a.corsie; ++k) {
+        uint32_t catena[kProfondita];
+        return vieneDa(mv.da, mv.verso, catena, 0, 0.0, tau + tc, tau - kPassaPrima);
+    }
+
+    // Whether the vehicle's route goes on over catena[n-1] .. catena[0] and then `verso`.
+    bool seguePer(const Veicolo& v, uint32_t verso, const uint32_t* catena, int n) const {
+        if (n == 0) return v.prossimo == verso;
+        const auto& s = strada(v);
+        if (v.passo + n + 1 >= s.size()) return false;
+        for (int k = 0; k < n; ++k)
+            if (s[v.passo + 1 + k] != catena[n - 1 - k]) return false;
+        return s[v.passo + n + 1] == verso;
+    }
+
+    bool vieneDa(uint32_t l, uint32_t verso, uint32_t* catena, int n, double ritardo,
+                 double orizzonte, double giaPassato) const {
+        const ArcoSim& a = archi[l];
+        for (int k = 0; a.attivo && k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
             const auto& cs = corsie[c];
             if (cs.empty() || stato[c] == kFermo) continue;
-            double prima = 0;
+            double prima = ritardo;
             for (uint32_t i = 0; i < cs.size(); ++i) {
                 const Posto& w = cs[i];
                 bool pes = pesante(w);
-                double vmax = velocitaMassima(a, pes);
-                double tw = std::max(prima, tempoAllaLinea(a.L - w.x, w.u, accelerazione(a, w.u, pes), vmax));
-                if (tw >= tau + tc) break;
+                // A moving driver keeps its pace (followers are held by their leaders, and the
+                // first by what lies beyond the node); one standing or crawling may speed up.
+                double tw = w.u >= kPassoCostante
+                                ? (a.L - w.x) / w.u
+                                : tempoAllaLinea(a.L - w.x, w.u, accelerazione(a, w.u, pes),
+                                                 velocitaMassima(a, pes));
+                tw = std::max(prima, ritardo + tw);
+                if (tw >= orizzonte) break;
                 prima = tw;
-                if (veicoli[idDi(w)].prossimo == mv.verso && tw > tau - kPassaPrima) return true;
+                if (tw > giaPassato && seguePer(veicoli[idDi(w)], verso, catena, n)) return true;
             }
         }
+        const double traversata = a.L / a.vf;  // the quickest way over the whole link
+        if (ritardo + traversata >= orizzonte) return false;
+        if (a.coda >= 0) {
+            const auto& coda = code[a.coda];
+            for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
+                double tw = ritardo + traversata + i * a.headway;
+                if (tw < orizzonte && tw > giaPassato && seguePer(veicoli[coda[i]], verso, catena, n))
+                    return true;
+            }
+        }
+        if (n + 1 >= kProfondita) return false;
+        catena[n] = l;
+        for (uint32_t u : inc.entranti[a.da])
+            if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato))
+                return true;
         return false;
     }
 
