@@ -27,6 +27,7 @@ constexpr double kZonaForzata = 50;     // m before the node a lane change takes
 constexpr double kTempoCambio = 1.0;    // s of headway a lane change leaves either side elsewhere
 constexpr int kProfondita = 3;          // links a driver giving way looks along, the approach included
 constexpr double kPassoCostante = 3.0;   // m/s above which a conflicting driver keeps its speed
+constexpr double kTempoAllaLineaFermo = 1.5;  // s: a driver this close to the line is waiting at it
 constexpr double kAnticipoStanza = 2.0;  // s of the last vehicle's travel counted as room ahead
 
 // A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
@@ -101,6 +102,7 @@ struct Candidato {
     uint32_t nodo;
     uint16_t ordine;
     uint32_t corsia, meta;
+    uint32_t manovra;
 };
 
 struct Intervallo {
@@ -192,6 +194,9 @@ struct Simulazione::Dati {
     std::vector<uint8_t> stato;     // of the front vehicle
     std::vector<uint32_t> concesso;  // front vehicle that found its gap and is going
     std::vector<float> ultimoCede;   // when the last vehicle that gave way crossed, per lane
+    std::vector<uint32_t> attesaId;  // front vehicle waiting to give way, per lane
+    std::vector<float> attesaDa;     // since when
+    std::vector<float> ultimoPassaggio;  // per movement, when its last vehicle crossed
     std::vector<int32_t> cortesiaI;  // per lane, a vehicle holding back for a lane change
     std::vector<float> cortesiaX;
     std::vector<int32_t> testaPretese;
@@ -255,6 +260,8 @@ struct Simulazione::Dati {
         stato.assign(nCorsie, kFermo);
         concesso.assign(nCorsie, kNessuno);
         ultimoCede.assign(nCorsie, -1e9f);
+        attesaId.assign(nCorsie, kNessuno);
+        attesaDa.assign(nCorsie, 0);
         cortesiaI.assign(nCorsie, -1);
         cortesiaX.assign(nCorsie, 0);
         testaPretese.assign(nCorsie, -1);
@@ -287,6 +294,7 @@ struct Simulazione::Dati {
 
         inc = costruisciIncroci(rete);
         contiManovre.assign(inc.manovre.size(), {});
+        ultimoPassaggio.assign(inc.manovre.size(), -1e9f);
         rotte = std::make_unique<Instradamento>(rete, inc, tLibero);
 
         generatori.resize(rete.od.size());
@@ -700,10 +708,14 @@ struct Simulazione::Dati {
         pretese.push_back(nuova);
     }
 
+    // What stops a driver who gives way.
+    enum Ostacolo { kNessunOstacolo = 0, kSoloInAttesa = 1, kTraffico = 2 };
+
     // Whether a vehicle of movement m2 reaches the node too close to a driver who would cross
     // in tau seconds and needs tc. Drivers look along the approach, and on short approaches
-    // further back, up to two links and the origin's waiting line.
-    bool arrivaNelVarco(uint32_t m2, double tau, double tc) const {
+    // further back, up to two links and the origin's waiting line. A driver waiting at this
+    // node to give way counts as there: drivers below it in the order of priority wait too.
+    int arrivaNelVarco(uint32_t m2, double tau, double tc) const {
         const Manovra& mv = inc.manovre[m2];
         uint32_t catena[kProfondita];
         return vieneDa(mv.da, mv.verso, catena, 0, 0.0, tau + tc, tau - kPassaPrima);
@@ -719,13 +731,15 @@ struct Simulazione::Dati {
         return s[v.passo + n + 1] == verso;
     }
 
-    bool vieneDa(uint32_t l, uint32_t verso, uint32_t* catena, int n, double ritardo,
-                 double orizzonte, double giaPassato) const {
+    int vieneDa(uint32_t l, uint32_t verso, uint32_t* catena, int n, double ritardo,
+                double orizzonte, double giaPassato) const {
         const ArcoSim& a = archi[l];
+        int ostacolo = kNessunOstacolo;
         for (int k = 0; a.attivo && k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
             const auto& cs = corsie[c];
             if (cs.empty() || stato[c] == kFermo) continue;
+            const int tipo = n == 0 && stato[c] == kInAttesa ? kSoloInAttesa : kTraffico;
             double prima = ritardo;
             for (uint32_t i = 0; i < cs.size(); ++i) {
                 const Posto& w = cs[i];
@@ -739,44 +753,98 @@ struct Simulazione::Dati {
                 tw = std::max(prima, ritardo + tw);
                 if (tw >= orizzonte) break;
                 prima = tw;
-                if (tw > giaPassato && seguePer(veicoli[idDi(w)], verso, catena, n)) return true;
+                if (tw > giaPassato && seguePer(veicoli[idDi(w)], verso, catena, n)) {
+                    if (tipo == kTraffico) return kTraffico;
+                    ostacolo = kSoloInAttesa;
+                    break;
+                }
             }
         }
         const double traversata = a.L / a.vf;  // the quickest way over the whole link
-        if (ritardo + traversata >= orizzonte) return false;
+        if (ritardo + traversata >= orizzonte) return ostacolo;
         if (a.coda >= 0) {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
                 double tw = ritardo + traversata + i * a.headway;
                 if (tw < orizzonte && tw > giaPassato && seguePer(veicoli[coda[i]], verso, catena, n))
-                    return true;
+                    return kTraffico;
             }
         }
-        if (n + 1 >= kProfondita) return false;
+        if (n + 1 >= kProfondita) return ostacolo;
         catena[n] = l;
         for (uint32_t u : inc.entranti[a.da])
-            if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato))
-                return true;
-        return false;
+            if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato) == kTraffico)
+                return kTraffico;
+        return ostacolo;
     }
 
-    void decidi(const Candidato& cd) {
-        const uint32_t c = cd.corsia;
-        const ArcoSim& a = archi[arcoDiCorsia[c]];
-        const Posto& f = corsie[c][0];
-        const Veicolo& v = veicoli[idDi(f)];
-        const Manovra& m = inc.manovre[inc.manovra(arcoDiCorsia[c], v.prossimo)];
+    struct Tempi {
+        double tc, tf, tau;
+    };
+
+    Tempi tempiDi(const Candidato& cd) const {
+        const ArcoSim& a = archi[arcoDiCorsia[cd.corsia]];
+        const Posto& f = corsie[cd.corsia][0];
+        const Manovra& m = inc.manovre[cd.manovra];
         const bool pes = pesante(f);
         const ClasseVeicolo& cl = kClassiVeicolo[pes ? 1 : 0];
-        const double tc = m.tc + cl.tcExtra, tf = m.tf + cl.tfExtra;
-        const double tau = tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes));
-        // Queued drivers who give way follow one another no closer than the follow-up time.
-        if (t + tau < ultimoCede[c] + tf) return;
-        for (uint32_t k = 0; k < m.nCede; ++k)
-            if (arrivaNelVarco(inc.cedeA[m.primoCede + k], tau, tc)) return;
+        return {m.tc + cl.tcExtra, m.tf + cl.tfExtra,
+                tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes))};
+    }
+
+    void concedi(const Candidato& cd, double tau) {
+        const uint32_t c = cd.corsia;
+        const Posto& f = corsie[c][0];
         concesso[c] = f.id;
         ultimoCede[c] = static_cast<float>(t + tau);
-        pretendi(c, cd.meta, a.L - f.x);
+        pretendi(c, cd.meta, archi[arcoDiCorsia[c]].L - f.x);
+    }
+
+    // Gap acceptance for one driver: kNessunOstacolo when it goes.
+    int decidi(const Candidato& cd) {
+        const Tempi tm = tempiDi(cd);
+        // Queued drivers who give way follow one another no closer than the follow-up time.
+        if (t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return kTraffico;
+        const Manovra& m = inc.manovre[cd.manovra];
+        int ostacolo = kNessunOstacolo;
+        for (uint32_t k = 0; k < m.nCede && ostacolo != kTraffico; ++k)
+            ostacolo = std::max(ostacolo, arrivaNelVarco(inc.cedeA[m.primoCede + k], tm.tau, tm.tc));
+        if (ostacolo == kNessunOstacolo) concedi(cd, tm.tau);
+        return ostacolo;
+    }
+
+    // Drivers waiting at the line for one another in a ring (rule of the right on all arms):
+    // the one waiting longest goes, once the movements it gives way to have been clear for its
+    // follow-up time.
+    void sblocca(const Candidato& cd) {
+        const Tempi tm = tempiDi(cd);
+        if (tm.tau > kTempoAllaLineaFermo || t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return;
+        const Manovra& m = inc.manovre[cd.manovra];
+        for (uint32_t k = 0; k < m.nCede; ++k)
+            if (t - ultimoPassaggio[inc.cedeA[m.primoCede + k]] < tm.tf) return;
+        concedi(cd, tm.tau);
+    }
+
+    void decidiNodi() {
+        std::sort(candidati.begin(), candidati.end(), [](const Candidato& x, const Candidato& y) {
+            if (x.nodo != y.nodo) return x.nodo < y.nodo;
+            if (x.ordine != y.ordine) return x.ordine < y.ordine;
+            return x.corsia < y.corsia;
+        });
+        for (size_t i = 0; i < candidati.size();) {
+            size_t j = i;
+            bool passa = false;
+            int anello = -1;
+            for (; j < candidati.size() && candidati[j].nodo == candidati[i].nodo; ++j) {
+                int esito = decidi(candidati[j]);
+                passa |= esito == kNessunOstacolo;
+                if (esito == kSoloInAttesa &&
+                    (anello < 0 || attesaDa[candidati[j].corsia] < attesaDa[candidati[anello].corsia]))
+                    anello = static_cast<int>(j);
+            }
+            if (!passa && anello >= 0) sblocca(candidati[anello]);
+            i = j;
+        }
     }
 
     void pretese_() {
@@ -830,25 +898,18 @@ struct Simulazione::Dati {
                 if (m.nCede > 0 && !giaConcesso) {
                     fermo(c, a);
                     stato[c] = kInAttesa;
-                    candidati.push_back({static_cast<uint32_t>(a.a), m.ordine, c, meta});
+                    if (attesaId[c] != f.id) {
+                        attesaId[c] = f.id;
+                        attesaDa[c] = static_cast<float>(t);
+                    }
+                    candidati.push_back({static_cast<uint32_t>(a.a), m.ordine, c, meta, mi});
                     continue;
                 }
                 pretendi(c, meta, a.L - f.x);
             }
         }
-        // Each node decides its drivers that give way, higher priority first; one that is still
-        // undecided counts as coming, so in a ring of equal priorities the last one goes.
-        if (!candidati.empty()) {
-            std::sort(candidati.begin(), candidati.end(), [](const Candidato& x, const Candidato& y) {
-                if (x.nodo != y.nodo) return x.nodo < y.nodo;
-                if (x.ordine != y.ordine) return x.ordine < y.ordine;
-                return x.corsia < y.corsia;
-            });
-            for (const Candidato& cd : candidati) {
-                decidi(cd);
-                if (stato[cd.corsia] == kInAttesa) stato[cd.corsia] = kFermo;
-            }
-        }
+        // Each node decides its drivers that give way, higher priority first.
+        if (!candidati.empty()) decidiNodi();
         // Claimants of one lane file in behind its last vehicle and behind each other.
         sovraX.clear();
         sovraU.clear();
@@ -1022,7 +1083,9 @@ struct Simulazione::Dati {
         Veicolo& v = veicoli[idDi(f)];
         v.ffFatto += static_cast<float>(a.tLibero);
         if (v.prossimo != kNessuno) {
-            ContoManovra& m = contiManovre[inc.manovra(l, v.prossimo)];
+            const uint32_t mi = inc.manovra(l, v.prossimo);
+            ultimoPassaggio[mi] = static_cast<float>(tUscita);
+            ContoManovra& m = contiManovre[mi];
             ++m.passati;
             m.pesanti += pesante(f);
             m.sommaRitardi += tempo - a.tLibero;
