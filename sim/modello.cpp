@@ -147,6 +147,9 @@ inline double velocitaMassima(const ArcoSim& a, bool pes) {
     return pes ? std::min(a.vf, kClassiVeicolo[1].vMax) : a.vf;
 }
 
+// Free-flow time over a link for a car or a heavy vehicle: delays count from there.
+inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassima(a, pes); }
+
 inline double accelerazione(const ArcoSim& a, double u, bool pes) {
     const ClasseVeicolo& c = kClassiVeicolo[pes ? 1 : 0];
     return c.accMax - (c.accMax - c.accMin) * std::min(1.0, u / velocitaMassima(a, pes));
@@ -336,22 +339,27 @@ struct Simulazione::Dati {
     }
 
     // ---- routes -------------------------------------------------------------------------
+    // Link times for route choice: the link's length over the space-mean speed of everything on
+    // it during the interval (so queues count as they build, not only once their vehicles have
+    // left), plus the origin's waiting line at its capacity; never below free flow.
     std::vector<double> costi() const {
         std::vector<double> c(archi.size());
         for (size_t i = 0; i < archi.size(); ++i) {
             const ArcoSim& a = archi[i];
             const Intervallo& iv = intervallo[i];
-            if (iv.usciti > 0) {
-                c[i] = std::max(a.tLibero, iv.sommaTempi / static_cast<double>(iv.usciti));
-                continue;
+            double tempo = a.tLibero;
+            if (iv.vehMetri > 0) {
+                tempo = std::max(tempo, a.L * iv.vehSecondi / iv.vehMetri);
+            } else if (a.attivo) {
+                // Nothing moved: a stuck front vehicle still tells how long it takes.
+                for (int k = 0; k < a.corsie; ++k) {
+                    const auto& cs = corsie[a.primaCorsia + k];
+                    if (!cs.empty())
+                        tempo = std::max(tempo, t - static_cast<double>(cs[0].tIn) + a.tLibero);
+                }
             }
-            // Nothing left the link: a stuck front vehicle still tells how long it takes.
-            double eta = a.tLibero;
-            for (int k = 0; a.attivo && k < a.corsie; ++k) {
-                const auto& cs = corsie[a.primaCorsia + k];
-                if (!cs.empty()) eta = std::max(eta, t - static_cast<double>(cs[0].tIn) + a.tLibero);
-            }
-            c[i] = eta;
+            if (a.coda >= 0) tempo += code[a.coda].size() * a.headway / a.corsie;
+            c[i] = tempo;
         }
         return c;
     }
@@ -979,6 +987,7 @@ struct Simulazione::Dati {
             long long veicoliPasso = 0;
             int tardi = 0;
             const float soglia = static_cast<float>(tFine - a.tLibero);
+            const float sogliaPes = static_cast<float>(tFine - tLiberoDi(a, true));
             bool vuoto = true;
             for (int k = 0; k < a.corsie; ++k) {
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -1019,7 +1028,7 @@ struct Simulazione::Dati {
                     v.x = static_cast<float>(xn);
                     v.u = static_cast<float>(un);
                     vehMetri += xn - x;
-                    tardi += v.tIn < soglia;
+                    tardi += v.tIn < (pes ? sogliaPes : soglia);
                 }
                 veicoliPasso += n;
                 Posto& f = cs[0];
@@ -1028,7 +1037,7 @@ struct Simulazione::Dati {
                     double fr = f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                     double tUscita = t + fr * kPasso;
                     vehMetri -= f.x - a.L;
-                    tardi -= f.tIn < soglia;
+                    tardi -= f.tIn < (pesante(f) ? sogliaPes : soglia);
                     ris.archi[l].vehSecondi -= (1 - fr) * kPasso;
                     intervallo[l].vehSecondi -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
@@ -1072,23 +1081,23 @@ struct Simulazione::Dati {
 
     void esci(uint32_t l, const Posto& f, double tUscita) {
         const ArcoSim& a = archi[l];
-        double tempo = tUscita - f.tIn;
+        const double tempo = tUscita - f.tIn, libero = tLiberoDi(a, pesante(f));
         StatArco& s = ris.archi[l];
         ++s.usciti;
         s.sommaTempi += tempo;
-        s.sommaRitardi += tempo - a.tLibero;
+        s.sommaRitardi += tempo - libero;
         Intervallo& iv = intervallo[l];
         ++iv.usciti;
         iv.sommaTempi += tempo;
         Veicolo& v = veicoli[idDi(f)];
-        v.ffFatto += static_cast<float>(a.tLibero);
+        v.ffFatto += static_cast<float>(libero);
         if (v.prossimo != kNessuno) {
             const uint32_t mi = inc.manovra(l, v.prossimo);
             ultimoPassaggio[mi] = static_cast<float>(tUscita);
             ContoManovra& m = contiManovre[mi];
             ++m.passati;
             m.pesanti += pesante(f);
-            m.sommaRitardi += tempo - a.tLibero;
+            m.sommaRitardi += tempo - libero;
         }
     }
 
@@ -1098,7 +1107,12 @@ struct Simulazione::Dati {
         double tempo = tArrivo - v.tGen;
         ++s.arrivati;
         s.sommaTempi += tempo;
-        s.sommaRitardi += tempo - rotte->percorso(v.percorso).tLibero;
+        double libero = rotte->percorso(v.percorso).tLibero;
+        if (rete.od[v.od].classe == 2) {
+            libero = 0;
+            for (uint32_t l : strada(v)) libero += tLiberoDi(archi[l], true);
+        }
+        s.sommaRitardi += tempo - libero;
         s.minTempo = std::min(s.minTempo, tempo);
         s.maxTempo = std::max(s.maxTempo, tempo);
         ++ris.arrivati;
@@ -1182,7 +1196,8 @@ struct Simulazione::Dati {
             const ArcoSim& a = archi[arcoDiCorsia[c]];
             for (uint32_t i = 0; i < corsie[c].size(); ++i) {
                 const Posto& p = corsie[c][i];
-                ff += veicoli[idDi(p)].ffFatto + std::min<double>(p.x, a.L) / a.vf;
+                ff += veicoli[idDi(p)].ffFatto +
+                      std::min<double>(p.x, a.L) / velocitaMassima(a, pesante(p));
             }
         }
         for (const auto& coda : code)

@@ -21,7 +21,7 @@ struct Percorso {
 class Instradamento {
 public:
     static constexpr int kMassimoPercorsi = 4;  // routes kept per O-D row
-    static constexpr double kTheta = 20;         // logit weight of the relative time difference
+    static constexpr double kTheta = 5;         // logit weight of the relative time difference
     static constexpr double kPassoMinimo = 0.05;  // successive averages never slow below this step
 
     Instradamento(const Rete& rete, const Incroci& inc, const std::vector<double>& tLibero);
