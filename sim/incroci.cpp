@@ -104,6 +104,7 @@ private:
     // on the clockwise side of the arm it goes to: two paths cross when their ends alternate
     // around the node.
     bool inConflitto(size_t i1, size_t j1, size_t i2, size_t j2) const {
+        if (!verdeInsieme(in_[i1], in_[i2])) return false;
         if (out_[j1] == out_[j2]) return true;  // merging into one link
         const Manovra& a = inc_.manovre[inc_.manovra(in_[i1], out_[j1])];
         const Manovra& b = inc_.manovre[inc_.manovra(in_[i2], out_[j2])];
@@ -113,6 +114,15 @@ private:
         double p1 = phiIn_[i1] + eps, q1 = phiOut_[j1] - eps;
         double p2 = phiIn_[i2] + eps, q2 = phiOut_[j2] - eps;
         return dentroArco(p1, q1, p2) != dentroArco(p1, q1, q2);
+    }
+
+    // Links of one signal whose phases differ never have green together.
+    bool verdeInsieme(uint32_t l1, uint32_t l2) const {
+        const Arco &a = rete_.archi[l1], &b = rete_.archi[l2];
+        if (a.semaforo < 0 || b.semaforo < 0 || a.semaforo != b.semaforo) return true;
+        for (int f : {a.fase1, a.fase2})
+            if (f > 0 && (f == b.fase1 || f == b.fase2)) return true;
+        return false;
     }
 
     // Whether movement 1 gives way to the conflicting movement 2.
