@@ -1,4 +1,4 @@
-// bench_intgrats [--breve | --citta] [--tieni]: a signalised grid run by intgrats, and by SUMO
+// bench_intgrats [--breve | --citta] [--tieni] [--senza-sumo]: a signalised grid run by intgrats, and by SUMO
 // when it is installed. Prints vehicle updates per second, peak memory per vehicle in the network,
 // and the ratio. --citta runs a 100 x 100 grid with an O-D row from every node, with route
 // choice 0 and 1, against the goals: half the small grid's rate, route choice 1 within 1.3 x.
@@ -354,7 +354,9 @@ int citta(bool tieni) {
 
 int main(int argc, char** argv) {
     bool breve = false, tieni = false, grande = false;  // --tieni keeps the generated files
+    bool senzaSumo = false;
     for (int i = 1; i < argc; ++i) {
+        senzaSumo |= std::string(argv[i]) == "--senza-sumo";
         breve |= std::string(argv[i]) == "--breve";
         tieni |= std::string(argv[i]) == "--tieni";
         grande |= std::string(argv[i]) == "--citta";
@@ -377,6 +379,8 @@ int main(int argc, char** argv) {
     if (breve) {
         // SUMO needs seconds even for this small grid; CI keeps to our own figures.
         std::printf("confronto con SUMO solo nella prova completa (senza --breve)\n");
+    } else if (senzaSumo) {
+        std::printf("confronto con SUMO non richiesto\n");
     } else if (comandoPresente("sumo") && comandoPresente("netconvert")) {
         griglia.scriviSumo(cartella);
         double secSumo = 0;

@@ -227,14 +227,20 @@ void segnaCorsie(const Rete& rete, Incroci& inc, const std::vector<double>& doma
         std::stable_sort(ordine.begin(), ordine.end(), [&](uint32_t x, uint32_t y) {
             return angoloSvolta(rete, inc.manovre[x]) < angoloSvolta(rete, inc.manovre[y]);
         });
-        double totale = 0;
-        for (uint32_t m : ordine) totale += std::max(0.0, domanda[m]);
+        // Without demand every movement but the U-turn weighs the same.
+        double totale = 0, senzaInversioni = 0;
+        for (uint32_t m : ordine) {
+            totale += std::max(0.0, domanda[m]);
+            senzaInversioni += inc.manovre[m].svolta != Svolta::inversione;
+        }
+        auto peso = [&](uint32_t m) {
+            if (totale > 0) return std::max(0.0, domanda[m]) / totale;
+            if (senzaInversioni == 0) return 1.0 / static_cast<double>(M);
+            return inc.manovre[m].svolta == Svolta::inversione ? 0.0 : 1.0 / senzaInversioni;
+        };
         // Each movement's stretch of the lanes, from the kerb.
         inizio.assign(M + 1, 0);
-        for (size_t j = 0; j < M; ++j) {
-            double w = totale > 0 ? std::max(0.0, domanda[ordine[j]]) / totale : 1.0 / M;
-            inizio[j + 1] = inizio[j] + K * w;
-        }
+        for (size_t j = 0; j < M; ++j) inizio[j + 1] = inizio[j] + K * peso(ordine[j]);
         inizio[M] = K;
         auto sovrapposizione = [&](size_t j, int k) {
             return std::max(0.0, std::min(inizio[j + 1], k + 1.0) - std::max(inizio[j], double(k)));
@@ -245,17 +251,14 @@ void segnaCorsie(const Rete& rete, Incroci& inc, const std::vector<double>& doma
             hi[j] = std::max(hi[j], k);
         };
         for (size_t j = 0; j < M; ++j) {
-            int migliore = std::min(K - 1, static_cast<int>(std::floor(inizio[j])));
             double massimo = 0;
-            for (int k = 0; k < K; ++k) {
+            for (int k = 0; k < K; ++k) massimo = std::max(massimo, sovrapposizione(j, k));
+            if (massimo == 0)  // no demand: the lane where its stretch would begin
+                assegna(j, std::min(K - 1, static_cast<int>(std::floor(inizio[j]))));
+            for (int k = 0; k < K && massimo > 0; ++k) {
                 double o = sovrapposizione(j, k);
-                if (o > 0.5) assegna(j, k);
-                if (o > massimo) {
-                    massimo = o;
-                    migliore = k;
-                }
+                if (o > 0.5 || o >= massimo - 1e-9) assegna(j, k);
             }
-            assegna(j, migliore);
         }
         // A lane nobody holds most of goes to the movement holding most of it.
         for (int k = 0; k < K; ++k) {
