@@ -118,7 +118,8 @@ bool Instradamento::iniziale(size_t riga) {
 
 void Instradamento::aggiorna(const std::vector<double>& costo) {
     ++aggiornamenti_;
-    const double passo = std::max(1.0 / (aggiornamenti_ + 1), kPassoMinimo);
+    // Successive averages: the k-th new split moves 1/(k+2) of the way to the logit split.
+    const double passo = std::max(1.0 / (aggiornamenti_ + 2), kPassoMinimo);
     std::vector<uint32_t> strada;
     std::vector<double> tempo;
     for (size_t i = 0; i < righe_.size(); ++i) {
