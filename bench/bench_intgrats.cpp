@@ -319,9 +319,10 @@ fs::path cartellaNuova() {
     return modello;
 }
 
-int citta(bool tieni) {
-    Griglia piccola{20, 0.3, 3600, 240, 5};
-    Griglia g{100, 0.3, 3600, 10, 0, true, 0};
+int citta(bool tieni, bool breve) {
+    // --breve: ten minutes of both, for a quick look.
+    Griglia piccola{20, 0.3, breve ? 600.0 : 3600.0, 240, 5};
+    Griglia g{100, 0.3, breve ? 600.0 : 3600.0, 10, 0, true, 0};
     std::printf("citta: griglia %d x %d (%d archi a una corsia di %.0f m), %d righe O-D da %.0f "
                 "veic/h, %.0f s simulati; confronto con la griglia %d x %d\n",
                 g.n, g.n, 4 * g.n * (g.n - 1), g.passoKm * 1000, g.n * g.n, g.flusso, g.durata,
@@ -361,7 +362,7 @@ int main(int argc, char** argv) {
         tieni |= std::string(argv[i]) == "--tieni";
         grande |= std::string(argv[i]) == "--citta";
     }
-    if (grande) return citta(tieni);
+    if (grande) return citta(tieni, breve);
     Griglia g = breve ? Griglia{10, 0.3, 600, 240, 3} : Griglia{20, 0.3, 3600, 240, 5};
 
     fs::path cartella = cartellaNuova();

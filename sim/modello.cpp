@@ -28,6 +28,8 @@ constexpr double kTempoCambio = 1.0;    // s of headway a lane change leaves eit
 constexpr int kProfondita = 3;          // links a driver giving way looks along, the approach included
 constexpr double kPassoCostante = 3.0;   // m/s above which a conflicting driver keeps its speed
 constexpr double kTempoAllaLineaFermo = 1.5;  // s: a driver this close to the line is waiting at it
+constexpr double kTempoDecisione = 12;      // s from the node a driver who gives way starts looking
+constexpr double kDistanzaDecisione = 60;   // m, the least distance it looks from
 constexpr double kAnticipoStanza = 2.0;  // s of the last vehicle's travel counted as room ahead
 
 // A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
@@ -95,6 +97,16 @@ struct Trasferimento {
     uint32_t corsia;
     Posto p;
     float frazione;  // share of the step spent on the new link
+};
+
+// What a lane's front vehicle is about at the node, kept until another vehicle is in front:
+// the network's tables are large, and a front vehicle looks at them every step.
+struct Testa {
+    uint32_t id = 0xFFFFFFFFu;
+    uint32_t prossimo = 0, manovra = 0;
+    uint8_t lo = 0, hi = 0, loDopo = 0, hiDopo = 0;  // lanes serving its movement here and next
+    uint16_t ordine = 0;
+    bool cede = false, dopoLibero = true;  // dopoLibero: any lane will do on the next link
 };
 
 // A front vehicle whose movement gives way, waiting for the node's decision this step.
@@ -195,6 +207,8 @@ struct Simulazione::Dati {
     std::vector<double> capoX, capoU;
     std::vector<int32_t> capoMeta;  // lane to enter, -1 leaves the network, -2 stops at the line
     std::vector<uint8_t> stato;     // of the front vehicle
+    std::vector<Testa> teste;
+    size_t ordinati = 0;  // attivi[0, ordinati) is in link order
     std::vector<uint32_t> concesso;  // front vehicle that found its gap and is going
     std::vector<float> ultimoCede;   // when the last vehicle that gave way crossed, per lane
     std::vector<uint32_t> attesaId;  // front vehicle waiting to give way, per lane
@@ -261,6 +275,7 @@ struct Simulazione::Dati {
         capoU.assign(nCorsie, 0);
         capoMeta.assign(nCorsie, -2);
         stato.assign(nCorsie, kFermo);
+        teste.assign(nCorsie, {});
         concesso.assign(nCorsie, kNessuno);
         ultimoCede.assign(nCorsie, -1e9f);
         attesaId.assign(nCorsie, kNessuno);
@@ -448,12 +463,15 @@ struct Simulazione::Dati {
     // Lanes of a link a vehicle may leave it from: those marked for its movement, less the lanes
     // blocked at the link's end; where that leaves nothing, any lane still open.
     void corsieAmmesse(const ArcoSim& a, uint32_t manovra, int& lo, int& hi) const {
-        lo = 0;
-        hi = a.corsie - 1;
-        if (manovra != kNessuno) {
-            lo = inc.manovre[manovra].corsiaMin;
-            hi = inc.manovre[manovra].corsiaMax;
-        }
+        if (manovra == kNessuno)
+            corsieAmmesse(a, 0, a.corsie - 1, lo, hi);
+        else
+            corsieAmmesse(a, inc.manovre[manovra].corsiaMin, inc.manovre[manovra].corsiaMax, lo, hi);
+    }
+
+    void corsieAmmesse(const ArcoSim& a, int lo0, int hi0, int& lo, int& hi) const {
+        lo = lo0;
+        hi = hi0;
         assert(lo >= 0 && hi < a.corsie && lo <= hi);
         if (a.bloccate >= a.corsie) return;
         lo = std::max(lo, a.bloccate);
@@ -481,11 +499,11 @@ struct Simulazione::Dati {
     // The lane of link b to enter, given the movement the vehicle makes at b's end: the one with
     // most room among those serving that movement; when none of them has room for the vehicle,
     // the roomiest open lane, from which it will change lane on the way.
-    uint32_t corsiaIngresso(uint32_t b, uint32_t manovraDopo, double lunghezza, int daCorsia,
+    uint32_t corsiaIngresso(uint32_t b, int loDopo, int hiDopo, double lunghezza, int daCorsia,
                             int daCorsie) const {
         const ArcoSim& a = archi[b];
         int lo, hi;
-        corsieAmmesse(a, manovraDopo, lo, hi);
+        corsieAmmesse(a, loDopo, hiDopo, lo, hi);
         // Between links with as many lanes a driver keeps its lane while it serves it.
         if (daCorsie == a.corsie && daCorsia >= lo && daCorsia <= hi &&
             stanza(a.primaCorsia + static_cast<uint32_t>(daCorsia), lunghezza))
@@ -855,7 +873,36 @@ struct Simulazione::Dati {
         }
     }
 
+    bool lontano(const ArcoSim& a, const Posto& f) const {
+        return a.L - f.x > kDistanzaDecisione &&
+               a.L - f.x > f.u * kTempoDecisione;
+    }
+
+    void aggiornaTesta(Testa& h, uint32_t l, uint32_t idPosto) const {
+        const Veicolo& v = veicoli[idPosto & ~kBitPesante];
+        h.id = idPosto;
+        h.prossimo = v.prossimo;
+        if (v.prossimo == kNessuno) return;
+        h.manovra = inc.manovra(l, v.prossimo);
+        const Manovra& m = inc.manovre[h.manovra];
+        h.lo = m.corsiaMin;
+        h.hi = m.corsiaMax;
+        h.cede = m.nCede > 0;
+        h.ordine = m.ordine;
+        const auto& s = strada(v);
+        h.dopoLibero = v.passo + 2 >= s.size();
+        if (!h.dopoLibero) {
+            const Manovra& d = inc.manovre[inc.manovra(v.prossimo, s[v.passo + 2])];
+            h.loDopo = d.corsiaMin;
+            h.hiDopo = d.corsiaMax;
+        }
+    }
+
     void pretese_() {
+        // Links in order, so that the step walks its tables forwards.
+        std::sort(attivi.begin() + static_cast<long>(ordinati), attivi.end());
+        std::inplace_merge(attivi.begin(), attivi.begin() + static_cast<long>(ordinati), attivi.end());
+        ordinati = attivi.size();
         for (uint32_t c : toccate) {
             testaPretese[c] = -1;
             nPretese[c] = 0;
@@ -870,7 +917,8 @@ struct Simulazione::Dati {
                 auto& cs = corsie[c];
                 if (cs.empty()) continue;
                 const Posto& f = cs[0];
-                const Veicolo& v = veicoli[idDi(f)];
+                Testa& h = teste[c];
+                if (h.id != f.id) aggiornaTesta(h, l, f.id);
                 const bool giaConcesso = concesso[c] == f.id;
                 if (!giaConcesso) concesso[c] = kNessuno;
                 if (giaConcesso ? k < a.bloccate : fermaAllaLinea(a, k, f.x, f.u)) {
@@ -878,39 +926,39 @@ struct Simulazione::Dati {
                     fermo(c, a);
                     continue;
                 }
-                if (v.prossimo == kNessuno) {
+                if (h.prossimo == kNessuno) {
                     capoX[c] = kInf;
                     capoU[c] = a.vf;
                     capoMeta[c] = -1;
                     stato[c] = kVa;
                     continue;
                 }
-                const uint32_t mi = inc.manovra(l, v.prossimo);
-                const Manovra& m = inc.manovre[mi];
                 int lo, hi;
-                corsieAmmesse(a, mi, lo, hi);
+                corsieAmmesse(a, h.lo, h.hi, lo, hi);
                 if (k < lo || k > hi) {  // it must change lane first
                     fermo(c, a);
                     continue;
                 }
-                const auto& s = strada(v);
-                uint32_t dopo = v.passo + 2 < s.size() ? inc.manovra(v.prossimo, s[v.passo + 2]) : kNessuno;
+                const ArcoSim& b = archi[h.prossimo];
                 double lunghezza = pesante(f) ? kClassiVeicolo[1].lunghezza : kLunghezzaAuto;
-                uint32_t meta = corsiaIngresso(v.prossimo, dopo, lunghezza, k, a.corsie);
+                uint32_t meta = h.dopoLibero
+                                    ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, lunghezza, k, a.corsie)
+                                    : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
                 // Keep the junction clear: nobody enters the node without room beyond it.
                 if (!stanza(meta, lunghezza)) {
                     concesso[c] = kNessuno;
                     fermo(c, a);
                     continue;
                 }
-                if (m.nCede > 0 && !giaConcesso) {
+                // Far from the node a driver only drives on; it decides once the node is near.
+                if (h.cede && !giaConcesso && !lontano(a, f)) {
                     fermo(c, a);
                     stato[c] = kInAttesa;
                     if (attesaId[c] != f.id) {
                         attesaId[c] = f.id;
                         attesaDa[c] = static_cast<float>(t);
                     }
-                    candidati.push_back({static_cast<uint32_t>(a.a), m.ordine, c, meta, mi});
+                    candidati.push_back({static_cast<uint32_t>(a.a), h.ordine, c, meta, h.manovra});
                     continue;
                 }
                 pretendi(c, meta, a.L - f.x);
@@ -1049,6 +1097,7 @@ struct Simulazione::Dati {
                         arriva(idDi(f), tUscita);
                     }
                     if (concesso[c] == f.id) concesso[c] = kNessuno;
+                    teste[c].id = kNessuno;  // its number may come back on a new vehicle
                     cs.pop_front();
                 }
                 capoX[c] = kInf;
@@ -1067,6 +1116,7 @@ struct Simulazione::Dati {
             else attiviDopo.push_back(l);
         }
         attivi.swap(attiviDopo);
+        ordinati = attivi.size();
         ris.aggiornamenti += inReteOra;
         for (const Trasferimento& tr : trasferimenti) entra(tr);
     }
