@@ -68,10 +68,7 @@ public:
     void costruisci() {
         for (size_t i = 0; i < in_.size(); ++i)
             for (size_t j = 0; j < out_.size(); ++j) {
-                Manovra& m = manovra(i, j);
-                m.da = in_[i];
-                m.verso = out_[j];
-                m.svolta = svolta(i, j);
+                manovra(i, j).svolta = svolta(i, j);
             }
         for (size_t i1 = 0; i1 < in_.size(); ++i1)
             for (size_t j1 = 0; j1 < out_.size(); ++j1) {
@@ -81,7 +78,7 @@ public:
                     if (i2 == i1) continue;
                     for (size_t j2 = 0; j2 < out_.size(); ++j2)
                         if (inConflitto(i1, j1, i2, j2) && cede(i1, j1, i2, j2))
-                            inc_.cedeA.push_back(inc_.manovra(in_[i2], out_[j2]));
+                            inc_.cedeA.push_back({in_[i2], out_[j2]});
                 }
                 m.nCede = static_cast<uint32_t>(inc_.cedeA.size()) - m.primoCede;
                 tempi(i1, m);
@@ -172,10 +169,10 @@ private:
 };
 
 // Right to left: the turn's angle, U-turns last.
-double angoloSvolta(const Rete& r, const Manovra& m) {
-    if (m.svolta == Svolta::inversione) return 10;
-    const Arco& a = r.archi[m.da];
-    const Arco& b = r.archi[m.verso];
+double angoloSvolta(const Rete& r, Svolta svolta, uint32_t da, uint32_t verso) {
+    if (svolta == Svolta::inversione) return 10;
+    const Arco& a = r.archi[da];
+    const Arco& b = r.archi[verso];
     const Nodo &p = r.nodi[a.da], &n = r.nodi[a.a], &q = r.nodi[b.a];
     if (!p.coordinate || !n.coordinate || !q.coordinate) return 0;
     return normalizza(std::atan2(q.yKm - n.yKm, q.xKm - n.xKm) -
@@ -225,7 +222,11 @@ void segnaCorsie(const Rete& rete, Incroci& inc, const std::vector<double>& doma
         ordine.resize(M);
         for (size_t j = 0; j < M; ++j) ordine[j] = prima + static_cast<uint32_t>(j);
         std::stable_sort(ordine.begin(), ordine.end(), [&](uint32_t x, uint32_t y) {
-            return angoloSvolta(rete, inc.manovre[x]) < angoloSvolta(rete, inc.manovre[y]);
+            auto angolo = [&](uint32_t m) {
+                return angoloSvolta(rete, inc.manovre[m].svolta, static_cast<uint32_t>(l),
+                                    uscenti[m - prima]);
+            };
+            return angolo(x) < angolo(y);
         });
         // Without demand every movement but the U-turn weighs the same.
         double totale = 0, senzaInversioni = 0;

@@ -18,8 +18,13 @@ enum class Regola : uint8_t {
     semaforoPermessa  // signal, gives way within its green (permitted turn)
 };
 
+// A movement given way to: its entering and leaving links.
+struct Conflitto {
+    uint32_t da, verso;
+};
+
+// Found by Incroci::manovra from its two links, which it does not repeat.
 struct Manovra {
-    uint32_t da, verso;  // links
     uint32_t primoCede = 0, nCede = 0;  // into Incroci::cedeA
     float tc = 0, tf = 0;               // s, for a car
     uint16_t ordine = 0;                // who decides first at the node: higher priority first
@@ -33,7 +38,7 @@ struct Incroci {
     std::vector<uint32_t> primaManovra;  // per link: its first movement at its end node
     std::vector<uint16_t> posizioneUscente;  // per link: its place among its start node's leaving links
     std::vector<Manovra> manovre;
-    std::vector<uint32_t> cedeA;  // movements given way to, per movement
+    std::vector<Conflitto> cedeA;  // movements given way to, per movement
 
     uint32_t manovra(uint32_t da, uint32_t verso) const {
         return primaManovra[da] + posizioneUscente[verso];

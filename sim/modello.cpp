@@ -741,8 +741,7 @@ struct Simulazione::Dati {
     // in tau seconds and needs tc. Drivers look along the approach, and on short approaches
     // further back, up to two links and the origin's waiting line. A driver waiting at this
     // node to give way counts as there: drivers below it in the order of priority wait too.
-    int arrivaNelVarco(uint32_t m2, double tau, double tc) const {
-        const Manovra& mv = inc.manovre[m2];
+    int arrivaNelVarco(const Conflitto& mv, double tau, double tc) const {
         uint32_t catena[kProfondita];
         return vieneDa(mv.da, mv.verso, catena, 0, 0.0, tau + tc, tau - kPassaPrima);
     }
@@ -846,8 +845,10 @@ struct Simulazione::Dati {
         const Tempi tm = tempiDi(cd);
         if (tm.tau > kTempoAllaLineaFermo || t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return;
         const Manovra& m = inc.manovre[cd.manovra];
-        for (uint32_t k = 0; k < m.nCede; ++k)
-            if (t - ultimoPassaggio[inc.cedeA[m.primoCede + k]] < tm.tf) return;
+        for (uint32_t k = 0; k < m.nCede; ++k) {
+            const Conflitto& x = inc.cedeA[m.primoCede + k];
+            if (t - ultimoPassaggio[inc.manovra(x.da, x.verso)] < tm.tf) return;
+        }
         concedi(cd, tm.tau);
     }
 
@@ -1275,21 +1276,25 @@ struct Simulazione::Dati {
         for (const auto& coda : code)
             for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[veicoli[coda[i]].od].inAttesa;
 
-        for (size_t m = 0; m < inc.manovre.size(); ++m) {
-            const ContoManovra& c = contiManovre[m];
-            if (c.passati == 0) continue;
-            const Manovra& mv = inc.manovre[m];
-            StatManovra s;
-            s.da = mv.da;
-            s.verso = mv.verso;
-            s.svolta = static_cast<uint8_t>(mv.svolta);
-            s.regola = static_cast<uint8_t>(mv.regola);
-            s.tc = mv.tc;
-            s.tf = mv.tf;
-            s.passati = c.passati;
-            s.pesanti = c.pesanti;
-            s.sommaRitardi = c.sommaRitardi;
-            ris.manovre.push_back(s);
+        for (uint32_t l = 0; l < archi.size(); ++l) {
+            const auto& uscenti = inc.uscenti[archi[l].a];
+            for (size_t j = 0; j < uscenti.size(); ++j) {
+                const uint32_t m = inc.primaManovra[l] + static_cast<uint32_t>(j);
+                const ContoManovra& c = contiManovre[m];
+                if (c.passati == 0) continue;
+                const Manovra& mv = inc.manovre[m];
+                StatManovra s;
+                s.da = l;
+                s.verso = uscenti[j];
+                s.svolta = static_cast<uint8_t>(mv.svolta);
+                s.regola = static_cast<uint8_t>(mv.regola);
+                s.tc = mv.tc;
+                s.tf = mv.tf;
+                s.passati = c.passati;
+                s.pesanti = c.pesanti;
+                s.sommaRitardi = c.sommaRitardi;
+                ris.manovre.push_back(s);
+            }
         }
         for (size_t i = 0; i < rete.od.size(); ++i) {
             if (generatori[i].senzaPercorso) continue;
@@ -1339,7 +1344,7 @@ std::size_t Simulazione::byteModello() const {
     b += d->rotte->byte();
     b += d->archi.capacity() * (sizeof(ArcoSim) + sizeof(double) + sizeof(Intervallo));
     b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
-    b += d->inc.cedeA.capacity() * sizeof(uint32_t);
+    b += d->inc.cedeA.capacity() * sizeof(Conflitto);
     b += d->capoX.capacity() * (2 * sizeof(double) + 4 * sizeof(int32_t) + sizeof(uint16_t) +
                                 sizeof(uint8_t) + 2 * sizeof(float) + sizeof(uint32_t) * 2 +
                                 sizeof(double));

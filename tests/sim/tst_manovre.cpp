@@ -48,9 +48,11 @@ struct Crocevia {
     }
     bool cede(int da, int verso, int daAltro, int versoAltro) const {
         const Manovra& m = manovra(da, verso);
-        uint32_t altro = inc.manovra(entra(daAltro), esce(versoAltro));
-        auto inizio = inc.cedeA.begin() + m.primoCede;
-        return std::find(inizio, inizio + m.nCede, altro) != inizio + m.nCede;
+        for (uint32_t k = 0; k < m.nCede; ++k) {
+            const Conflitto& x = inc.cedeA[m.primoCede + k];
+            if (x.da == entra(daAltro) && x.verso == esce(versoAltro)) return true;
+        }
+        return false;
     }
 };
 
