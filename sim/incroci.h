@@ -2,6 +2,7 @@
 // gives way to, its gap-acceptance times and the lanes that serve it.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +41,9 @@ struct Incroci {
     std::vector<Manovra> manovre;
     std::vector<Conflitto> cedeA;  // movements given way to, per movement
 
+    // verso must leave the node da enters; routes only ever join links that way.
     uint32_t manovra(uint32_t da, uint32_t verso) const {
+        assert(primaManovra[da] + posizioneUscente[verso] < manovre.size());
         return primaManovra[da] + posizioneUscente[verso];
     }
 };

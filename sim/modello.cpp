@@ -351,6 +351,14 @@ struct Simulazione::Dati {
             }
         }
         segnaCorsie(rete, inc, domanda);
+        // Every lane index the step uses comes from these ranges: check them once, in release too.
+        for (size_t l = 0; l < archi.size(); ++l)
+            for (size_t j = 0; j < inc.uscenti[archi[l].a].size(); ++j) {
+                const Manovra& m = inc.manovre[inc.primaManovra[l] + j];
+                if (m.corsiaMin > m.corsiaMax || m.corsiaMax >= archi[l].corsie)
+                    throw std::logic_error("corsie della manovra fuori dall'arco " +
+                                           rete.archi[l].numero);
+            }
     }
 
     // ---- routes -------------------------------------------------------------------------
@@ -899,6 +907,20 @@ struct Simulazione::Dati {
         }
     }
 
+    // Active links lie all over large tables: ask for a link's data a few links ahead.
+    void precarica(size_t i) const {
+        if (i + 8 < attivi.size()) {
+            const uint32_t l = attivi[i + 8];
+            __builtin_prefetch(&archi[l]);
+            __builtin_prefetch(&corsie[archi[l].primaCorsia]);
+        }
+        if (i + 4 < attivi.size()) {
+            const ArcoSim& a = archi[attivi[i + 4]];
+            for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
+            __builtin_prefetch(&teste[a.primaCorsia]);
+        }
+    }
+
     void pretese_() {
         // Links in order, so that the step walks its tables forwards.
         std::sort(attivi.begin() + static_cast<long>(ordinati), attivi.end());
@@ -911,7 +933,9 @@ struct Simulazione::Dati {
         toccate.clear();
         pretese.clear();
         candidati.clear();
-        for (uint32_t l : attivi) {
+        for (size_t ia = 0; ia < attivi.size(); ++ia) {
+            precarica(ia);
+            const uint32_t l = attivi[ia];
             const ArcoSim& a = archi[l];
             for (int k = 0; k < a.corsie; ++k) {
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -1030,7 +1054,9 @@ struct Simulazione::Dati {
         trasferimenti.clear();
         attiviDopo.clear();
         const double tFine = t + kPasso;
-        for (uint32_t l : attivi) {
+        for (size_t ia = 0; ia < attivi.size(); ++ia) {
+            precarica(ia);
+            const uint32_t l = attivi[ia];
             ArcoSim& a = archi[l];
             double vehMetri = 0;
             long long veicoliPasso = 0;
