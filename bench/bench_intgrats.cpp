@@ -1,7 +1,7 @@
-// bench_intgrats [--breve | --citta] [--tieni] [--senza-sumo]: a signalised grid run by intgrats, and by SUMO
-// when it is installed. Prints vehicle updates per second, peak memory per vehicle in the network,
-// and the ratio. --citta runs a 100 x 100 grid with an O-D row from every node, with route
-// choice 0 and 1, against the goals: half the small grid's rate, route choice 1 within 1.3 x.
+// bench_intgrats [--breve | --citta] [--tieni] [--senza-sumo]: a signalised grid run by intgrats,
+// and by SUMO when it is installed. Prints vehicle updates per second, peak memory per vehicle in
+// the network, and the ratio. --citta runs a 100 x 100 grid with an O-D row from every node, with
+// route choice 0 and 1, against the goals: half the small grid's rate, route choice 1 within 1.3 x.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,11 +24,11 @@ using namespace intgrats;
 namespace {
 
 struct Griglia {
-    int n;             // nodes per side
-    double passoKm;    // between neighbours
-    double durata;     // s
-    double flusso;     // veh/h per O-D row
-    int spostamento;   // rows the destination lies beside the origin's mirror
+    int n;               // nodes per side
+    double passoKm;      // between neighbours
+    double durata;       // s
+    double flusso;       // veh/h per O-D row
+    int spostamento;     // rows the destination lies beside the origin's mirror
     bool citta = false;  // an O-D row from every node to a node nearby
     int scelta = 0;      // route choice
 };
@@ -51,7 +51,7 @@ bool comandoPresente(const char* c) {
 }
 
 class Rete_ {
-public:
+  public:
     explicit Rete_(const Griglia& g) : g_(g) {
         for (int r = 0; r < g.n; ++r)
             for (int c = 0; c < g.n; ++c) {
@@ -97,7 +97,8 @@ public:
         };
         {
             auto f = file("master.int");
-            f << "griglia\r\n" << g_.durata << "\t120\t0\t" << g_.scelta << "\t1\r\n\\\r\n\\\r\n"
+            f << "griglia\r\n"
+              << g_.durata << "\t120\t0\t" << g_.scelta << "\t1\r\n\\\r\n\\\r\n"
               << "FileNodi.dat\r\nFileArchi.dat\r\nFileSemafori.dat\r\nFileMatriceOD.dat\r\n"
                  "FileIncidenti.dat\r\n";
             for (int i = 0; i < 4; ++i) f << "none\r\n";
@@ -110,8 +111,7 @@ public:
             for (int v = 0; v < g_.n * g_.n; ++v)
                 f << v + 1 << '\t' << (v % g_.n) * g_.passoKm << '\t' << (v / g_.n) * g_.passoKm
                   << '\t' << (interno(v) && !g_.citta ? 4 : 1) << '\t'
-                  << (interno(v) && !g_.citta ? "0" : "-" + std::to_string(v + 1))
-                  << "\t0\r\n";
+                  << (interno(v) && !g_.citta ? "0" : "-" + std::to_string(v + 1)) << "\t0\r\n";
         }
         {
             // 60 km/h, 1500 veh/h: speed at capacity 30, jam density e*1500/30 = 136.
@@ -167,7 +167,8 @@ public:
             f << "</edges>\n";
         }
         std::ofstream f(d / "flussi.rou.xml");
-        f << "<routes>\n  <vType id=\"auto\" accel=\"2.6\" decel=\"4.5\" length=\"5\" minGap=\"2.4\" "
+        f << "<routes>\n  <vType id=\"auto\" accel=\"2.6\" decel=\"4.5\" length=\"5\" "
+             "minGap=\"2.4\" "
              "maxSpeed=\"16.67\"/>\n";
         for (size_t i = 0; i < od_.size(); ++i) {
             f << "  <route id=\"r" << i + 1 << "\" edges=\"";
@@ -182,7 +183,7 @@ public:
         f << "</routes>\n";
     }
 
-private:
+  private:
     void aggiungi(int p, int q, bool orizzontale) {
         archi_.push_back({p, q, orizzontale});
         archi_.push_back({q, p, orizzontale});
@@ -191,7 +192,8 @@ private:
     std::vector<int> percorso(int o, int d) const {
         int nn = g_.n * g_.n;
         std::vector<std::vector<int>> uscenti(nn);
-        for (size_t i = 0; i < archi_.size(); ++i) uscenti[archi_[i].da].push_back(static_cast<int>(i));
+        for (size_t i = 0; i < archi_.size(); ++i)
+            uscenti[archi_[i].da].push_back(static_cast<int>(i));
         std::vector<double> dist(nn, INFINITY);
         std::vector<int> via(nn, -1);
         using V = std::pair<double, int>;
@@ -227,17 +229,18 @@ private:
 
 double upsSumo(const fs::path& d, const Griglia& g, double& secondi) {
     std::string rete = (d / "rete.net.xml").string();
-    std::string cmd = "netconvert --node-files " + (d / "nodi.nod.xml").string() + " --edge-files " +
-                      (d / "archi.edg.xml").string() + " -o " + rete +
+    std::string cmd = "netconvert --node-files " + (d / "nodi.nod.xml").string() +
+                      " --edge-files " + (d / "archi.edg.xml").string() + " -o " + rete +
                       " --no-turnarounds true --tls.green.time 27 --tls.yellow.time 3 "
-                      "--no-warnings true --xml-validation never > " + (d / "netconvert.log").string() + " 2>&1";
+                      "--no-warnings true --xml-validation never > " +
+                      (d / "netconvert.log").string() + " 2>&1";
     if (std::system(cmd.c_str()) != 0) return -1;
     std::ostringstream s;
     s << "sumo -n " << rete << " -r " << (d / "flussi.rou.xml").string()
       << " --step-length 0.1 --begin 0 --end " << g.durata
       << " --no-step-log true --duration-log.statistics true --no-warnings true"
-      << " --xml-validation never --xml-validation.net never > "
-      << (d / "sumo.log").string() << " 2>&1";
+      << " --xml-validation never --xml-validation.net never > " << (d / "sumo.log").string()
+      << " 2>&1";
     auto t0 = std::chrono::steady_clock::now();
     if (std::system(s.str().c_str()) != 0) return -1;
     secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -304,9 +307,10 @@ void stampa(const char* nome, const Misura& m) {
     std::printf("veicoli nella rete: massimo %d, media %.0f; generati %lld, arrivati %lld\n",
                 m.massimo, m.media, m.generati, m.arrivati);
     std::printf("aggiornamenti di veicolo al secondo: %.0f\n", m.ups);
-    std::printf("memoria: %.0f byte per veicolo nella rete oltre quella prima della rete "
-                "(strutture del modello: %.0f byte per veicolo)\n",
-                m.perVeicolo, m.modelloPerVeicolo);
+    std::printf(
+        "memoria: %.0f byte per veicolo nella rete oltre quella prima della rete "
+        "(strutture del modello: %.0f byte per veicolo)\n",
+        m.perVeicolo, m.modelloPerVeicolo);
     std::fflush(stdout);
 }
 
@@ -323,10 +327,11 @@ int citta(bool tieni, bool breve) {
     // --breve: ten minutes of both, for a quick look.
     Griglia piccola{20, 0.3, breve ? 600.0 : 3600.0, 240, 5};
     Griglia g{100, 0.3, breve ? 600.0 : 3600.0, 10, 0, true, 0};
-    std::printf("citta: griglia %d x %d (%d archi a una corsia di %.0f m), %d righe O-D da %.0f "
-                "veic/h, %.0f s simulati; confronto con la griglia %d x %d\n",
-                g.n, g.n, 4 * g.n * (g.n - 1), g.passoKm * 1000, g.n * g.n, g.flusso, g.durata,
-                piccola.n, piccola.n);
+    std::printf(
+        "citta: griglia %d x %d (%d archi a una corsia di %.0f m), %d righe O-D da %.0f "
+        "veic/h, %.0f s simulati; confronto con la griglia %d x %d\n",
+        g.n, g.n, 4 * g.n * (g.n - 1), g.passoKm * 1000, g.n * g.n, g.flusso, g.durata, piccola.n,
+        piccola.n);
     fs::path cp = cartellaNuova();
     Rete_(piccola).scriviIntgrats(cp);
     Misura mp = esegui(cp);
@@ -346,7 +351,8 @@ int citta(bool tieni, bool breve) {
     fs::remove_all(cp, ec);
     if (!mp.ok || !m[0].ok || !m[1].ok) return 1;
     double quota = m[0].ups / mp.ups, costo = m[1].secondi / m[0].secondi;
-    std::printf("citta/griglia piccola, aggiornamenti al secondo: %.2f (obiettivo almeno 0.5)\n", quota);
+    std::printf("citta/griglia piccola, aggiornamenti al secondo: %.2f (obiettivo almeno 0.5)\n",
+                quota);
     std::printf("scelta 1 / scelta 0, tempo di calcolo: %.2f (obiettivo al massimo 1.3)\n", costo);
     return 0;
 }
@@ -369,9 +375,10 @@ int main(int argc, char** argv) {
     Rete_ griglia(g);
     griglia.scriviIntgrats(cartella);
 
-    std::printf("griglia %d x %d, archi a una corsia di %.0f m, semafori agli incroci interni, %.0f s "
-                "simulati a passi di %.1f s\n",
-                g.n, g.n, g.passoKm * 1000, g.durata, kPasso);
+    std::printf(
+        "griglia %d x %d, archi a una corsia di %.0f m, semafori agli incroci interni, %.0f s "
+        "simulati a passi di %.1f s\n",
+        g.n, g.n, g.passoKm * 1000, g.durata, kPasso);
     Misura m = esegui(cartella);
     if (!m.ok) return 1;
     stampa("intgrats", m);
@@ -387,9 +394,10 @@ int main(int argc, char** argv) {
         double secSumo = 0;
         double ups2 = upsSumo(cartella, g, secSumo);
         if (ups2 > 0)
-            std::printf("SUMO: %.2f s, aggiornamenti di veicolo al secondo: %.0f; rapporto "
-                        "intgrats/SUMO: %.2f\n",
-                        secSumo, ups2, ups / ups2);
+            std::printf(
+                "SUMO: %.2f s, aggiornamenti di veicolo al secondo: %.0f; rapporto "
+                "intgrats/SUMO: %.2f\n",
+                secSumo, ups2, ups / ups2);
         else
             std::printf("SUMO: esecuzione non riuscita (%s), nessun confronto\n",
                         (cartella / "sumo.log").c_str());

@@ -10,7 +10,7 @@ namespace intgrats {
 // Ring buffer; vehicles leave at the front and join at the back, so the order is the lane's.
 template <typename T>
 class Anello {
-public:
+  public:
     uint32_t size() const { return n_; }
     bool empty() const { return n_ == 0; }
     T& operator[](uint32_t i) { return buf_[(testa_ + i) & maschera_]; }
@@ -42,7 +42,7 @@ public:
         if (n_) __builtin_prefetch(&buf_[testa_]);
     }
 
-private:
+  private:
     void cresci() {
         std::vector<T> nuovo(buf_.empty() ? 4 : buf_.size() * 2);
         for (uint32_t i = 0; i < n_; ++i) nuovo[i] = (*this)[i];

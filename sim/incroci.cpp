@@ -29,7 +29,7 @@ bool dentroArco(double a, double b, double x) {
 bool aSinistra(Svolta s) { return s == Svolta::sinistra || s == Svolta::inversione; }
 
 class Nodo_ {
-public:
+  public:
     Nodo_(const Rete& r, Incroci& inc, uint32_t n)
         : rete_(r), inc_(inc), in_(inc.entranti[n]), out_(inc.uscenti[n]) {
         const Nodo& nodo = r.nodi[n];
@@ -43,8 +43,10 @@ public:
         };
         phiIn_.resize(in_.size());
         phiOut_.resize(out_.size());
-        for (size_t i = 0; i < in_.size() && geo_; ++i) geo_ = angolo(r.archi[in_[i]].da, phiIn_[i]);
-        for (size_t j = 0; j < out_.size() && geo_; ++j) geo_ = angolo(r.archi[out_[j]].a, phiOut_[j]);
+        for (size_t i = 0; i < in_.size() && geo_; ++i)
+            geo_ = angolo(r.archi[in_[i]].da, phiIn_[i]);
+        for (size_t j = 0; j < out_.size() && geo_; ++j)
+            geo_ = angolo(r.archi[out_[j]].a, phiOut_[j]);
 
         // The road of the highest class: lanes x capacity, then free speed. One or two approaches
         // of that class over others make the major road; all approaches with signals are equal.
@@ -85,7 +87,7 @@ public:
             }
     }
 
-private:
+  private:
     Manovra& manovra(size_t i, size_t j) { return inc_.manovre[inc_.manovra(in_[i], out_[j])]; }
 
     Svolta svolta(size_t i, size_t j) const {
@@ -151,10 +153,14 @@ private:
         }
         m.regola = semaforo ? Regola::semaforoPermessa : Regola::cede;
         TempiCritici t = kDrittoSecondaria;
-        if (semaforo && aSinistra(m.svolta)) t = kSinistraPermessa;
-        else if (principale_[i] && aSinistra(m.svolta)) t = kSinistraPrincipale;
-        else if (m.svolta == Svolta::destra) t = kDestraSecondaria;
-        else if (aSinistra(m.svolta)) t = kSinistraSecondaria;
+        if (semaforo && aSinistra(m.svolta))
+            t = kSinistraPermessa;
+        else if (principale_[i] && aSinistra(m.svolta))
+            t = kSinistraPrincipale;
+        else if (m.svolta == Svolta::destra)
+            t = kDestraSecondaria;
+        else if (aSinistra(m.svolta))
+            t = kSinistraSecondaria;
         m.tc = static_cast<float>(t.tc);
         m.tf = static_cast<float>(t.tf);
     }
@@ -216,7 +222,8 @@ void segnaCorsie(const Rete& rete, Incroci& inc, const std::vector<double>& doma
         if (M == 0) continue;
         const uint32_t prima = inc.primaManovra[l];
         if (K == 1) {
-            for (size_t j = 0; j < M; ++j) inc.manovre[prima + j].corsiaMin = inc.manovre[prima + j].corsiaMax = 0;
+            for (size_t j = 0; j < M; ++j)
+                inc.manovre[prima + j].corsiaMin = inc.manovre[prima + j].corsiaMax = 0;
             continue;
         }
         ordine.resize(M);
@@ -284,20 +291,28 @@ void segnaCorsie(const Rete& rete, Incroci& inc, const std::vector<double>& doma
 
 const char* nomeSvolta(Svolta s) {
     switch (s) {
-        case Svolta::destra: return "destra";
-        case Svolta::dritto: return "dritto";
-        case Svolta::sinistra: return "sinistra";
-        case Svolta::inversione: return "inversione";
+        case Svolta::destra:
+            return "destra";
+        case Svolta::dritto:
+            return "dritto";
+        case Svolta::sinistra:
+            return "sinistra";
+        case Svolta::inversione:
+            return "inversione";
     }
     return "";
 }
 
 const char* nomeRegola(Regola r) {
     switch (r) {
-        case Regola::precedenza: return "precedenza";
-        case Regola::cede: return "dare precedenza";
-        case Regola::semaforo: return "semaforo";
-        case Regola::semaforoPermessa: return "semaforo, svolta con precedenza";
+        case Regola::precedenza:
+            return "precedenza";
+        case Regola::cede:
+            return "dare precedenza";
+        case Regola::semaforo:
+            return "semaforo";
+        case Regola::semaforoPermessa:
+            return "semaforo, svolta con precedenza";
     }
     return "";
 }

@@ -26,9 +26,9 @@ struct Conflitto {
 
 // Found by Incroci::manovra from its two links, which it does not repeat.
 struct Manovra {
-    uint32_t primoCede = 0, nCede = 0;  // into Incroci::cedeA
-    float tc = 0, tf = 0;               // s, for a car
-    uint16_t ordine = 0;                // who decides first at the node: higher priority first
+    uint32_t primoCede = 0, nCede = 0;     // into Incroci::cedeA
+    float tc = 0, tf = 0;                  // s, for a car
+    uint16_t ordine = 0;                   // who decides first at the node: higher priority first
     uint8_t corsiaMin = 0, corsiaMax = 0;  // lanes of `da` that serve it, counted from the kerb
     Svolta svolta = Svolta::dritto;
     Regola regola = Regola::precedenza;
@@ -37,7 +37,8 @@ struct Manovra {
 struct Incroci {
     std::vector<std::vector<uint32_t>> entranti, uscenti;  // links per node, in link order
     std::vector<uint32_t> primaManovra;  // per link: its first movement at its end node
-    std::vector<uint16_t> posizioneUscente;  // per link: its place among its start node's leaving links
+    std::vector<uint16_t>
+        posizioneUscente;  // per link: its place among its start node's leaving links
     std::vector<Manovra> manovre;
     std::vector<Conflitto> cedeA;  // movements given way to, per movement
 

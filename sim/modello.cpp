@@ -20,17 +20,18 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kFrenataMassima = 7.5;  // m/s^2: a driver who can stop at the end of green does
 constexpr uint32_t kNessuno = 0xFFFFFFFFu;
-constexpr double kZonaFusione = 400;  // m before a node where streams bound for one lane zip together
-constexpr double kFusioneFatta = 300;   // m before the node the zip is complete
-constexpr double kPassaPrima = 1.0;     // s: a conflicting vehicle this much ahead has gone by
-constexpr double kZonaForzata = 50;     // m before the node a lane change takes any gap
-constexpr double kTempoCambio = 1.0;    // s of headway a lane change leaves either side elsewhere
-constexpr int kProfondita = 3;          // links a driver giving way looks along, the approach included
-constexpr double kPassoCostante = 3.0;   // m/s above which a conflicting driver keeps its speed
+constexpr double kZonaFusione =
+    400;  // m before a node where streams bound for one lane zip together
+constexpr double kFusioneFatta = 300;  // m before the node the zip is complete
+constexpr double kPassaPrima = 1.0;    // s: a conflicting vehicle this much ahead has gone by
+constexpr double kZonaForzata = 50;    // m before the node a lane change takes any gap
+constexpr double kTempoCambio = 1.0;   // s of headway a lane change leaves either side elsewhere
+constexpr int kProfondita = 3;  // links a driver giving way looks along, the approach included
+constexpr double kPassoCostante = 3.0;  // m/s above which a conflicting driver keeps its speed
 constexpr double kTempoAllaLineaFermo = 1.5;  // s: a driver this close to the line is waiting at it
-constexpr double kTempoDecisione = 12;      // s from the node a driver who gives way starts looking
-constexpr double kDistanzaDecisione = 60;   // m, the least distance it looks from
-constexpr double kAnticipoStanza = 2.0;  // s of the last vehicle's travel counted as room ahead
+constexpr double kTempoDecisione = 12;     // s from the node a driver who gives way starts looking
+constexpr double kDistanzaDecisione = 60;  // m, the least distance it looks from
+constexpr double kAnticipoStanza = 2.0;    // s of the last vehicle's travel counted as room ahead
 
 // A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
 // The id's top bit marks a heavy vehicle, so car following needs nothing else.
@@ -62,7 +63,7 @@ struct ArcoSim {
     int bloccate = 0;
     int semaforo = -1, fase1 = 0, fase2 = 0;
     int da, a;
-    int coda = -1;  // index of its origin queue, if vehicles start on it
+    int coda = -1;        // index of its origin queue, if vehicles start on it
     bool attivo = false;  // holds vehicles or an origin queue
     bool cambio = false;  // may hold vehicles in a lane that does not serve their movement
     bool inCodeAttive = false;
@@ -198,8 +199,8 @@ struct Simulazione::Dati {
     std::vector<Generatore> generatori;
     using Evento = std::pair<double, uint32_t>;
     std::priority_queue<Evento, std::vector<Evento>, std::greater<>> prossimi;
-    std::vector<Anello<uint32_t>> code;  // vehicles waiting at an origin, per first link
-    std::vector<uint32_t> codeAttive;    // links whose origin queue is not empty
+    std::vector<Anello<uint32_t>> code;        // vehicles waiting at an origin, per first link
+    std::vector<uint32_t> codeAttive;          // links whose origin queue is not empty
     std::vector<uint32_t> attivi, attiviDopo;  // links with vehicles or an origin queue
     std::vector<uint32_t> archiCambio;         // links where some vehicle must change lane
 
@@ -208,13 +209,13 @@ struct Simulazione::Dati {
     std::vector<int32_t> capoMeta;  // lane to enter, -1 leaves the network, -2 stops at the line
     std::vector<uint8_t> stato;     // of the front vehicle
     std::vector<Testa> teste;
-    size_t ordinati = 0;  // attivi[0, ordinati) is in link order
-    std::vector<uint32_t> concesso;  // front vehicle that found its gap and is going
-    std::vector<float> ultimoCede;   // when the last vehicle that gave way crossed, per lane
-    std::vector<uint32_t> attesaId;  // front vehicle waiting to give way, per lane
-    std::vector<float> attesaDa;     // since when
+    size_t ordinati = 0;                 // attivi[0, ordinati) is in link order
+    std::vector<uint32_t> concesso;      // front vehicle that found its gap and is going
+    std::vector<float> ultimoCede;       // when the last vehicle that gave way crossed, per lane
+    std::vector<uint32_t> attesaId;      // front vehicle waiting to give way, per lane
+    std::vector<float> attesaDa;         // since when
     std::vector<float> ultimoPassaggio;  // per movement, when its last vehicle crossed
-    std::vector<int32_t> cortesiaI;  // per lane, a vehicle holding back for a lane change
+    std::vector<int32_t> cortesiaI;      // per lane, a vehicle holding back for a lane change
     std::vector<float> cortesiaX;
     std::vector<int32_t> testaPretese;
     std::vector<uint16_t> nPretese;
@@ -454,8 +455,9 @@ struct Simulazione::Dati {
                 ++inAttesa;
             }
             if (rete.seme == 0)
-                g.prossimo = r.inizio +
-                             static_cast<double>(ris.od[i].generati + ris.od[i].nonGenerati) * g.headway;
+                g.prossimo =
+                    r.inizio +
+                    static_cast<double>(ris.od[i].generati + ris.od[i].nonGenerati) * g.headway;
             else
                 g.prossimo += -std::log(uniforme(g.stato)) * g.headway;
             if (g.prossimo < fine) prossimi.push({g.prossimo, i});
@@ -474,7 +476,8 @@ struct Simulazione::Dati {
         if (manovra == kNessuno)
             corsieAmmesse(a, 0, a.corsie - 1, lo, hi);
         else
-            corsieAmmesse(a, inc.manovre[manovra].corsiaMin, inc.manovre[manovra].corsiaMax, lo, hi);
+            corsieAmmesse(a, inc.manovre[manovra].corsiaMin, inc.manovre[manovra].corsiaMax, lo,
+                          hi);
     }
 
     void corsieAmmesse(const ArcoSim& a, int lo0, int hi0, int& lo, int& hi) const {
@@ -521,8 +524,8 @@ struct Simulazione::Dati {
             meglio = -kInf;
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
-                double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) -
-                           nPretese[c] * archi[b].hvc;
+                double s =
+                    (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) - nPretese[c] * archi[b].hvc;
                 if (s > meglio) {
                     meglio = s;
                     scelta = k;
@@ -607,8 +610,10 @@ struct Simulazione::Dati {
         size_t tenuti = 0;
         for (size_t i = 0; i < archiCambio.size(); ++i) {
             uint32_t l = archiCambio[i];
-            if (cambiCorsia(l) > 0 || archi[l].bloccate > 0) archiCambio[tenuti++] = l;
-            else archi[l].cambio = false;
+            if (cambiCorsia(l) > 0 || archi[l].bloccate > 0)
+                archiCambio[tenuti++] = l;
+            else
+                archi[l].cambio = false;
         }
         archiCambio.resize(tenuti);
     }
@@ -638,7 +643,8 @@ struct Simulazione::Dati {
                         uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                         // The origin feeds each lane no faster than its capacity.
                         if (t - ultimoIngresso[c] < a.headway - 1e-6) continue;
-                        double gap = corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
+                        double gap =
+                            corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
                         if (gap <= 0) continue;
                         if (gap > meglioGap) {
                             meglioGap = gap;
@@ -656,7 +662,8 @@ struct Simulazione::Dati {
                 if (std::isfinite(meglioGap)) {
                     const Posto& ultimo = corsie[c].back();
                     if (meglioGap < a.hvc)
-                        x = std::min(0.0, meglioGap - spaziatura(a, std::min<double>(ultimo.u, a.vc)));
+                        x = std::min(0.0,
+                                     meglioGap - spaziatura(a, std::min<double>(ultimo.u, a.vc)));
                     u = std::min(u, velocitaEquilibrio(a, meglioGap - x));
                 }
                 // Time on the first link runs from the vehicle's arrival at its entrance, so the
@@ -670,8 +677,10 @@ struct Simulazione::Dati {
                 ++inRete;
                 segnaCambio(l, scelta, manovraVerso(l, v.prossimo));
             }
-            if (coda.empty()) a.inCodeAttive = false;
-            else codeAttive[tenute++] = l;
+            if (coda.empty())
+                a.inCodeAttive = false;
+            else
+                codeAttive[tenute++] = l;
         }
         codeAttive.resize(tenute);
     }
@@ -686,8 +695,10 @@ struct Simulazione::Dati {
             if (f <= 0) continue;
             double q = p - s.inizio[f - 1];
             if (q < 0) q += s.ciclo;
-            if (q < s.verde[f - 1]) verde = true;
-            else if (q < s.verde[f - 1] + s.interverde) giallo = true;
+            if (q < s.verde[f - 1])
+                verde = true;
+            else if (q < s.verde[f - 1] + s.interverde)
+                giallo = true;
         }
         giallo = !verde && giallo;
     }
@@ -799,14 +810,16 @@ struct Simulazione::Dati {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
                 double tw = ritardo + traversata + i * a.headway;
-                if (tw < orizzonte && tw > giaPassato && seguePer(veicoli[coda[i]], verso, catena, n))
+                if (tw < orizzonte && tw > giaPassato &&
+                    seguePer(veicoli[coda[i]], verso, catena, n))
                     return kTraffico;
             }
         }
         if (n + 1 >= kProfondita) return ostacolo;
         catena[n] = l;
         for (uint32_t u : inc.entranti[a.da])
-            if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato) == kTraffico)
+            if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato) ==
+                kTraffico)
                 return kTraffico;
         return ostacolo;
     }
@@ -821,8 +834,9 @@ struct Simulazione::Dati {
         const Manovra& m = inc.manovre[cd.manovra];
         const bool pes = pesante(f);
         const ClasseVeicolo& cl = kClassiVeicolo[pes ? 1 : 0];
-        return {m.tc + cl.tcExtra, m.tf + cl.tfExtra,
-                tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes))};
+        return {
+            m.tc + cl.tcExtra, m.tf + cl.tfExtra,
+            tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes))};
     }
 
     void concedi(const Candidato& cd, double tau) {
@@ -841,7 +855,8 @@ struct Simulazione::Dati {
         const Manovra& m = inc.manovre[cd.manovra];
         int ostacolo = kNessunOstacolo;
         for (uint32_t k = 0; k < m.nCede && ostacolo != kTraffico; ++k)
-            ostacolo = std::max(ostacolo, arrivaNelVarco(inc.cedeA[m.primoCede + k], tm.tau, tm.tc));
+            ostacolo =
+                std::max(ostacolo, arrivaNelVarco(inc.cedeA[m.primoCede + k], tm.tau, tm.tc));
         if (ostacolo == kNessunOstacolo) concedi(cd, tm.tau);
         return ostacolo;
     }
@@ -874,7 +889,8 @@ struct Simulazione::Dati {
                 int esito = decidi(candidati[j]);
                 passa |= esito == kNessunOstacolo;
                 if (esito == kSoloInAttesa &&
-                    (anello < 0 || attesaDa[candidati[j].corsia] < attesaDa[candidati[anello].corsia]))
+                    (anello < 0 ||
+                     attesaDa[candidati[j].corsia] < attesaDa[candidati[anello].corsia]))
                     anello = static_cast<int>(j);
             }
             if (!passa && anello >= 0) sblocca(candidati[anello]);
@@ -883,8 +899,7 @@ struct Simulazione::Dati {
     }
 
     bool lontano(const ArcoSim& a, const Posto& f) const {
-        return a.L - f.x > kDistanzaDecisione &&
-               a.L - f.x > f.u * kTempoDecisione;
+        return a.L - f.x > kDistanzaDecisione && a.L - f.x > f.u * kTempoDecisione;
     }
 
     void aggiornaTesta(Testa& h, uint32_t l, uint32_t idPosto) const {
@@ -924,7 +939,8 @@ struct Simulazione::Dati {
     void pretese_() {
         // Links in order, so that the step walks its tables forwards.
         std::sort(attivi.begin() + static_cast<long>(ordinati), attivi.end());
-        std::inplace_merge(attivi.begin(), attivi.begin() + static_cast<long>(ordinati), attivi.end());
+        std::inplace_merge(attivi.begin(), attivi.begin() + static_cast<long>(ordinati),
+                           attivi.end());
         ordinati = attivi.size();
         for (uint32_t c : toccate) {
             testaPretese[c] = -1;
@@ -966,9 +982,10 @@ struct Simulazione::Dati {
                 }
                 const ArcoSim& b = archi[h.prossimo];
                 double lunghezza = pesante(f) ? kClassiVeicolo[1].lunghezza : kLunghezzaAuto;
-                uint32_t meta = h.dopoLibero
-                                    ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, lunghezza, k, a.corsie)
-                                    : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
+                uint32_t meta =
+                    h.dopoLibero
+                        ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, lunghezza, k, a.corsie)
+                        : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
                 // Keep the junction clear: nobody enters the node without room beyond it.
                 if (!stanza(meta, lunghezza)) {
                     concesso[c] = kNessuno;
@@ -1017,7 +1034,8 @@ struct Simulazione::Dati {
                 for (; m < da.size(); ++m) {
                     double d = a.L - da[m].x;
                     if (m > 0 && (d > kZonaFusione || veicoli[idDi(da[m])].prossimo != dopo)) break;
-                    zona.push_back({static_cast<float>(d), da[m].u, static_cast<float>(oltre(da[m])), c, m});
+                    zona.push_back(
+                        {static_cast<float>(d), da[m].u, static_cast<float>(oltre(da[m])), c, m});
                 }
                 sovraInizio[c] = static_cast<int32_t>(sovraX.size());
                 sovraN[c] = m - 1;
@@ -1034,8 +1052,9 @@ struct Simulazione::Dati {
                 // of halting whoever enters the zone beside it.
                 double cedi = 0;
                 if (corsiaDavanti != z.corsia && corsiaDavanti != meta)
-                    cedi = a.sJam * std::clamp((z.d - kFusioneFatta) / (kZonaFusione - kFusioneFatta),
-                                               0.0, 1.0);
+                    cedi =
+                        a.sJam * std::clamp((z.d - kFusioneFatta) / (kZonaFusione - kFusioneFatta),
+                                            0.0, 1.0);
                 if (z.i == 0) {
                     capoX[z.corsia] = a.L + davantiX + cedi;
                     capoU[z.corsia] = davantiU;
@@ -1109,7 +1128,8 @@ struct Simulazione::Dati {
                 Posto& f = cs[0];
                 if (f.x > a.L && capoMeta[c] != -2) {
                     double xPrima = f.x - f.u * kPasso;
-                    double fr = f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
+                    double fr =
+                        f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                     double tUscita = t + fr * kPasso;
                     vehMetri -= f.x - a.L;
                     tardi -= f.tIn < (pesante(f) ? sogliaPes : soglia);
@@ -1117,9 +1137,10 @@ struct Simulazione::Dati {
                     intervallo[l].vehSecondi -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
                     if (capoMeta[c] >= 0) {
-                        Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita), f.id};
-                        trasferimenti.push_back({static_cast<uint32_t>(capoMeta[c]), p,
-                                                 static_cast<float>(1 - fr)});
+                        Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita),
+                                f.id};
+                        trasferimenti.push_back(
+                            {static_cast<uint32_t>(capoMeta[c]), p, static_cast<float>(1 - fr)});
                     } else {
                         arriva(idDi(f), tUscita);
                     }
@@ -1139,8 +1160,10 @@ struct Simulazione::Dati {
             if (a.coda >= 0) tardi += inAttesaTardi(a);
             if (tardi > ris.archi[l].codaMax) ris.archi[l].codaMax = tardi;
             if (tardi > intervallo[l].codaMax) intervallo[l].codaMax = tardi;
-            if (vuoto && (a.coda < 0 || code[a.coda].empty())) a.attivo = false;
-            else attiviDopo.push_back(l);
+            if (vuoto && (a.coda < 0 || code[a.coda].empty()))
+                a.attivo = false;
+            else
+                attiviDopo.push_back(l);
         }
         attivi.swap(attiviDopo);
         ordinati = attivi.size();
@@ -1371,10 +1394,11 @@ std::size_t Simulazione::byteModello() const {
     b += d->archi.capacity() * (sizeof(ArcoSim) + sizeof(double) + sizeof(Intervallo));
     b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
     b += d->inc.cedeA.capacity() * sizeof(Conflitto);
-    b += d->capoX.capacity() * (2 * sizeof(double) + 4 * sizeof(int32_t) + sizeof(uint16_t) +
-                                sizeof(uint8_t) + 2 * sizeof(float) + sizeof(uint32_t) * 2 +
-                                sizeof(double));
-    b += d->pretese.capacity() * sizeof(Pretesa) + d->trasferimenti.capacity() * sizeof(Trasferimento);
+    b += d->capoX.capacity() *
+         (2 * sizeof(double) + 4 * sizeof(int32_t) + sizeof(uint16_t) + sizeof(uint8_t) +
+          2 * sizeof(float) + sizeof(uint32_t) * 2 + sizeof(double));
+    b += d->pretese.capacity() * sizeof(Pretesa) +
+         d->trasferimenti.capacity() * sizeof(Trasferimento);
     return b;
 }
 

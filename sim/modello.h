@@ -48,7 +48,7 @@ struct StatManovra {
 struct StatPercorso {
     uint32_t od = 0;
     std::vector<uint32_t> archi;
-    double quota = 0;   // share at the end of the run
+    double quota = 0;       // share at the end of the run
     long long veicoli = 0;  // assigned to it since the start
 };
 
@@ -61,13 +61,14 @@ struct Risultati {
     long long generati = 0, arrivati = 0, inRete = 0, inAttesa = 0;
     long long pesantiGenerati = 0;
     double vehKm = 0, vehOre = 0;
-    double ritardoOre = 0;  // time spent (on links and waiting) less free-flow time of the distance covered
+    double ritardoOre =
+        0;  // time spent (on links and waiting) less free-flow time of the distance covered
     long long aggiornamenti = 0;  // vehicle-steps
     int massimoInRete = 0;
 };
 
 class Simulazione {
-public:
+  public:
     // The network must come without errors from leggiRete; warnings found here join diag.
     Simulazione(const Rete& rete, Diagnostica& diag);
     ~Simulazione();
@@ -83,9 +84,9 @@ public:
     int veicoliInRete() const;
     int veicoliInAttesa() const;
     std::size_t byteModello() const;  // the model's own allocations
-    const Risultati& risultati();       // closes the open statistics; call once the run is over
+    const Risultati& risultati();     // closes the open statistics; call once the run is over
 
-private:
+  private:
     struct Dati;
     Dati* d;
 };

@@ -13,7 +13,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 }
 
-Instradamento::Instradamento(const Rete& rete, const Incroci& inc, const std::vector<double>& tLibero)
+Instradamento::Instradamento(const Rete& rete, const Incroci& inc,
+                             const std::vector<double>& tLibero)
     : rete_(rete), inc_(inc), tLibero_(tLibero), righe_(rete.od.size()) {
     // A* needs an estimate that never overstates: the straight line at the quickest pace any
     // link allows. Without every node's coordinates the search is plain Dijkstra.
@@ -31,7 +32,8 @@ Instradamento::Instradamento(const Rete& rete, const Incroci& inc, const std::ve
     timbro_.assign(rete.nodi.size(), 0);
 }
 
-bool Instradamento::cerca(size_t riga, const std::vector<double>& costo, std::vector<uint32_t>& strada) {
+bool Instradamento::cerca(size_t riga, const std::vector<double>& costo,
+                          std::vector<uint32_t>& strada) {
     const RigaOD& od = rete_.od[riga];
     if (++ora_ == 0) {
         std::fill(timbro_.begin(), timbro_.end(), 0);

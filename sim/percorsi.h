@@ -14,14 +14,14 @@ namespace intgrats {
 struct Percorso {
     std::vector<uint32_t> archi;
     double tLibero = 0;
-    int riferimenti = 0;  // vehicles on it
+    int riferimenti = 0;   // vehicles on it
     bool attuale = false;  // still in its row's set
 };
 
 class Instradamento {
-public:
-    static constexpr int kMassimoPercorsi = 4;  // routes kept per O-D row
-    static constexpr double kTheta = 5;         // logit weight of the relative time difference
+  public:
+    static constexpr int kMassimoPercorsi = 4;    // routes kept per O-D row
+    static constexpr double kTheta = 5;           // logit weight of the relative time difference
     static constexpr double kPassoMinimo = 0.05;  // successive averages never slow below this step
 
     Instradamento(const Rete& rete, const Incroci& inc, const std::vector<double>& tLibero);
@@ -46,7 +46,7 @@ public:
     };
     const std::vector<Quota>& quote(size_t riga) const { return righe_[riga].quote; }
 
-private:
+  private:
     struct Riga {
         std::vector<Quota> quote;
         std::vector<uint32_t> assegnati;  // since the last split

@@ -27,7 +27,7 @@ std::string quoziente(double a, double b, int decimali) {
 }
 
 class Righe {
-public:
+  public:
     void operator()(const std::string& s = {}) {
         testo_ += s;
         testo_ += "\r\n";
@@ -42,7 +42,7 @@ public:
     }
     std::string testo() && { return std::move(testo_); }
 
-private:
+  private:
     std::string testo_;
 };
 
@@ -60,7 +60,8 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
     r("intervallo (s): " + (rete.intervallo > 0 ? num(rete.intervallo, 1) : "-"));
     r("passo (s): " + num(kPasso, 1));
     r(std::string("scelta del percorso: ") +
-      (rete.scelta == 0 ? "0 (tempi a flusso libero)" : "1 (tempi misurati nell'intervallo precedente)"));
+      (rete.scelta == 0 ? "0 (tempi a flusso libero)"
+                        : "1 (tempi misurati nell'intervallo precedente)"));
     r(std::string("generazione dei veicoli: ") +
       (rete.seme == 0 ? "a intervalli uniformi" : "casuale, seme " + std::to_string(rete.seme)));
     r("tempo di calcolo (s): " + (prest.secondi >= 0 ? num(prest.secondi, 3) : "-"));
@@ -106,13 +107,15 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
                 quoziente(s.sommaTempi, usciti, 1),
                 num(s.vehSecondi / rete.durata / a.lunghezzaKm, 2), std::to_string(s.codaMax),
                 quoziente(s.sommaRitardi, usciti, 1),
-                quoziente(100.0 * static_cast<double>(s.pesantiEntrati), static_cast<double>(s.entrati), 1)});
+                quoziente(100.0 * static_cast<double>(s.pesantiEntrati),
+                          static_cast<double>(s.entrati), 1)});
     }
     r();
 
     r("FLUSSI O-D");
     r.riga({"flusso", "origine", "destinazione", "generati", "arrivati", "tempo_medio_s",
-            "tempo_min_s", "tempo_max_s", "ritardo_medio_s", "ancora_in_rete", "in_attesa", "classe"});
+            "tempo_min_s", "tempo_max_s", "ritardo_medio_s", "ancora_in_rete", "in_attesa",
+            "classe"});
     for (size_t i = 0; i < rete.od.size(); ++i) {
         const RigaOD& o = rete.od[i];
         const StatOD& s = ris->od[i];
@@ -149,9 +152,10 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
                     m.regola == static_cast<uint8_t>(Regola::semaforoPermessa);
         double n = static_cast<double>(m.passati);
         r.riga({rete.nodi[a.a].numero, a.numero, rete.archi[m.verso].numero,
-                nomeSvolta(static_cast<Svolta>(m.svolta)), nomeRegola(static_cast<Regola>(m.regola)),
-                cede ? num(m.tc, 1) : "-", cede ? num(m.tf, 1) : "-", std::to_string(m.passati),
-                num(n / ore, 1), quoziente(100.0 * static_cast<double>(m.pesanti), n, 1),
+                nomeSvolta(static_cast<Svolta>(m.svolta)),
+                nomeRegola(static_cast<Regola>(m.regola)), cede ? num(m.tc, 1) : "-",
+                cede ? num(m.tf, 1) : "-", std::to_string(m.passati), num(n / ore, 1),
+                quoziente(100.0 * static_cast<double>(m.pesanti), n, 1),
                 quoziente(m.sommaRitardi, n, 1)});
     }
     r();

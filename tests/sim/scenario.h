@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QtTest>
-
 #include <cmath>
 
 namespace scenario {
@@ -23,27 +22,48 @@ struct Scenario {
 // A link row as "2. Memorizza Arco" builds it: speed at capacity vf/2, jam density e*c/(vf/2),
 // both whole, the latter with the Italian thousands separator.
 inline QString arco(int n, int da, int a, const QString& km, int corsie = 1, double vf = 100,
-             double c = 2000, int semaforo = 0, int fase1 = 0, const QString& proibiti = "00000",
-             int fase2 = 0) {
+                    double c = 2000, int semaforo = 0, int fase1 = 0,
+                    const QString& proibiti = "00000", int fase2 = 0) {
     double vc = vf / 2, kj = e * c / vc;
     long long k = std::llround(kj);
     QString kjTesto = k >= 1000 ? QString("%1.%2").arg(k / 1000).arg(k % 1000, 3, 10, QChar('0'))
                                 : QString::number(k);
-    return QStringList{QString::number(n), QString::number(da), QString::number(a), km,
-                       QString::number(vf), QString::number(c), QString::number(corsie), "0",
-                       QString::number(std::llround(vc)), kjTesto, "0", "0", "0", "0", "0",
-                       QString::number(semaforo), QString::number(fase1), QString::number(fase2),
-                       proibiti, "11111"}
+    return QStringList{QString::number(n),
+                       QString::number(da),
+                       QString::number(a),
+                       km,
+                       QString::number(vf),
+                       QString::number(c),
+                       QString::number(corsie),
+                       "0",
+                       QString::number(std::llround(vc)),
+                       kjTesto,
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       QString::number(semaforo),
+                       QString::number(fase1),
+                       QString::number(fase2),
+                       proibiti,
+                       "11111"}
         .join('\t');
 }
 
 inline QString flusso(int n, int o, int d, double q, int t0, int t1, int classe = 1) {
     return QString("%1\t%2\t%3\t%4\t%5\t%6\t%7\t1\t0\t0\t0\t0\t0\t1")
-        .arg(n).arg(o).arg(d).arg(q).arg(classe).arg(t0).arg(t1);
+        .arg(n)
+        .arg(o)
+        .arg(d)
+        .arg(q)
+        .arg(classe)
+        .arg(t0)
+        .arg(t1);
 }
 
 class Rapporto {
-public:
+  public:
     explicit Rapporto(const QByteArray& b = {}) : grezzo(b) {
         QByteArray t = b.startsWith("\xEF\xBB\xBF") ? b.mid(3) : b;
         righe = QString::fromUtf8(t).split("\r\n");
@@ -54,7 +74,8 @@ public:
     bool haSezione(const QString& nome) const { return righe.contains(nome); }
     QStringList sezione(const QString& nome) const {
         QStringList s;
-        for (qsizetype i = righe.indexOf(nome) + 1; i > 0 && i < righe.size() && !righe[i].isEmpty(); ++i)
+        for (qsizetype i = righe.indexOf(nome) + 1;
+             i > 0 && i < righe.size() && !righe[i].isEmpty(); ++i)
             s << righe[i];
         return s;
     }
@@ -109,7 +130,7 @@ struct Esito {
 };
 
 inline void scrivi(const QString& percorso, const QString& titolo, const QString& intestazione,
-            const QStringList& righe, bool utf8ConLf) {
+                   const QStringList& righe, bool utf8ConLf) {
     QStringList tutte{titolo, intestazione};
     tutte += righe;
     QString a_capo = utf8ConLf ? "\n" : "\r\n";
@@ -129,8 +150,15 @@ inline Esito esegui(const Scenario& s) {
                         const QStringList& righe) {
         if (!s.senza.contains(nome)) scrivi(dentro(nome), titolo, intestazione, righe, s.utf8ConLf);
     };
-    QStringList master{"prova", s.parametri, "\\", "\\", "FileNodi.dat", "FileArchi.dat",
-                       "FileSemafori.dat", "FileMatriceOD.dat", "FileIncidenti.dat"};
+    QStringList master{"prova",
+                       s.parametri,
+                       "\\",
+                       "\\",
+                       "FileNodi.dat",
+                       "FileArchi.dat",
+                       "FileSemafori.dat",
+                       "FileMatriceOD.dat",
+                       "FileIncidenti.dat"};
     for (int i = 0; i < 4; ++i) master << "none";
     master << "Risultat.txt";
     for (int i = 0; i < 19; ++i) master << "none";

@@ -7,7 +7,7 @@ using namespace scenario;
 
 class TstClassi : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // Alone on 2 km of a 100 km/h link: a car at 100 km/h takes 72 s, a heavy vehicle at its
     // 80 km/h takes 90 s, and neither is delayed or counted as queue.
     void soloSullArco_data() {
@@ -54,7 +54,8 @@ private slots:
         QCOMPARE(es.codice, 0);
         double k = es.rapporto.serie("1").last()["densità_veic/km"].toDouble();
         double atteso = 1000 / spaziatura;
-        QVERIFY2(std::fabs(k - atteso) <= 0.03 * atteso, qPrintable(QString("%1 contro %2").arg(k).arg(atteso)));
+        QVERIFY2(std::fabs(k - atteso) <= 0.03 * atteso,
+                 qPrintable(QString("%1 contro %2").arg(k).arg(atteso)));
     }
 
     // Field 19's second digit closes link 2 to heavy vehicles: they take the long way round,

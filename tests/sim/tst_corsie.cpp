@@ -7,7 +7,7 @@ using namespace scenario;
 
 class TstCorsie : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // Two lanes towards a node where 600 veh/h turn right and 600 go straight on into a link
     // blocked for twenty minutes: the straight-on queue stands in its own lane and the turning
     // stream drives past it, with the delay it has on the open road.

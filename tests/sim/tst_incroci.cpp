@@ -1,6 +1,5 @@
 // Streams meeting at a node, measured from the report against the gap-acceptance literature.
 #include <QtTest>
-
 #include <cmath>
 
 #include "scenario.h"
@@ -45,7 +44,7 @@ Scenario incrocio(double qPrincipale, double qSecondaria, double cPrincipale = 2
 
 class TstIncroci : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // An oversaturated minor stream crossing a random major stream passes what Harders'
     // formula gives with the model's own critical gap and follow-up time.
     void attraversamento_data() {
@@ -95,8 +94,8 @@ private slots:
             s.parametri = "10800\t300\t7\t0\t1";
             s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0\t2\t-3\t0",
                                  "4\t1\t-1\t3\t0\t0"};
-            s.archi << arco(1, 1, 2, "0.1", 1, 50, cPrincipale) << arco(2, 2, 3, "0.5", 1, 50, cUscita)
-                    << arco(3, 4, 2, "0.5", 1, 50, cRampa);
+            s.archi << arco(1, 1, 2, "0.1", 1, 50, cPrincipale)
+                    << arco(2, 2, 3, "0.5", 1, 50, cUscita) << arco(3, 4, 2, "0.5", 1, 50, cRampa);
             s.od << flusso(1, 1, 3, 1000, 0, 10800) << flusso(2, 4, 3, 1000, 0, 10800);
             return esegui(s);
         };
@@ -178,9 +177,11 @@ private slots:
         auto sx = es.rapporto.manovra("1", "2");
         QCOMPARE(sx.value("svolta"), QString("sinistra"));
         QCOMPARE(sx.value("regola"), QString("semaforo, svolta con precedenza"));
-        double q = opposta > 0 ? es.rapporto.manovra("3", "4").value("flusso_veic/h").toDouble() : 0;
+        double q =
+            opposta > 0 ? es.rapporto.manovra("3", "4").value("flusso_veic/h").toDouble() : 0;
         double c = sx.value("flusso_veic/h").toDouble();
-        double atteso = 40.0 / 90 * harders(q, sx.value("tc_s").toDouble(), sx.value("tf_s").toDouble());
+        double atteso =
+            40.0 / 90 * harders(q, sx.value("tc_s").toDouble(), sx.value("tf_s").toDouble());
         QVERIFY2(entro(c, atteso, 0.20), qPrintable(testo(c, atteso)));
     }
 

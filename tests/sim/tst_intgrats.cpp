@@ -1,7 +1,6 @@
 // Whole runs of intgrats on input folders written as the front end writes them; the facts
 // checked are read back from the report, as a user would read them.
 #include <QtTest>
-
 #include <cmath>
 
 #include "scenario.h"
@@ -22,7 +21,7 @@ QStringList senzaTempi(const Rapporto& r) {
 
 class TstIntgrats : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // vf 100, vc 50, c 2000 per lane, kj = e*c/vc throughout.
     void equilibrio_data() {
         QTest::addColumn<double>("flusso");
@@ -31,7 +30,8 @@ private slots:
         QTest::addColumn<double>("tolleranza");
         QTest::newRow("one vehicle crosses 2 km in 72 s") << 1.0 << "tempo_medio_s" << 72.0 << 0.1;
         QTest::newRow("200 veh/h run at about 98 km/h") << 200.0 << "velocità_km/h" << 98.0 << 1.0;
-        QTest::newRow("1000 veh/h run at about 88 km/h") << 1000.0 << "velocità_km/h" << 88.0 << 1.5;
+        QTest::newRow("1000 veh/h run at about 88 km/h")
+            << 1000.0 << "velocità_km/h" << 88.0 << 1.5;
     }
     void equilibrio() {
         QFETCH(double, flusso);
@@ -97,7 +97,8 @@ private slots:
         Esito con = esegui(s);
         QCOMPARE(senza.codice, 0);
         QCOMPARE(con.codice, 0);
-        double ritardo = con.rapporto.riepilogo("ritardo totale") - senza.rapporto.riepilogo("ritardo totale");
+        double ritardo =
+            con.rapporto.riepilogo("ritardo totale") - senza.rapporto.riepilogo("ritardo totale");
         double coda = con.rapporto.valore("ARCHI", "1", "coda_max_veic") -
                       senza.rapporto.valore("ARCHI", "1", "coda_max_veic");
         QVERIFY2(std::fabs(ritardo - 111.1) <= 0.05 * 111.1, qPrintable(QString::number(ritardo)));
@@ -106,7 +107,8 @@ private slots:
         s.incidenti = QStringList{"1\t2\t2\t600\t1800"};
         Esito tutte = esegui(s);
         for (const auto& r : tutte.rapporto.tabella("SERIE PER INTERVALLO"))
-            if (r["arco"] == "2" && r["inizio_s"].toDouble() >= 720 && r["fine_s"].toDouble() <= 1800)
+            if (r["arco"] == "2" && r["inizio_s"].toDouble() >= 720 &&
+                r["fine_s"].toDouble() <= 1800)
                 QCOMPARE(r["flusso_veic/h"], QString("0.0"));
     }
 
@@ -142,14 +144,15 @@ private slots:
             generati += g;
         }
         QCOMPARE(double(generati), r.riepilogo("veicoli generati"));
-        QCOMPARE(r.riepilogo("veicoli generati"),
-                 r.riepilogo("veicoli arrivati") + r.riepilogo("veicoli ancora nella rete") +
-                     r.riepilogo("veicoli in attesa all'origine"));
+        QCOMPARE(r.riepilogo("veicoli generati"), r.riepilogo("veicoli arrivati") +
+                                                      r.riepilogo("veicoli ancora nella rete") +
+                                                      r.riepilogo("veicoli in attesa all'origine"));
         QVERIFY(r.riepilogo("veicoli ancora nella rete") > 0);  // the run ends mid-demand
 
         // The closed link carries nobody; the pair without a route is a warning, not a fault.
         QCOMPARE(r.valore("ARCHI", "5", "entrati"), 0.0);
-        QVERIFY(r.valore("ARCHI", "4", "entrati") > 0);  // congestion spreads vehicles on both paths
+        QVERIFY(r.valore("ARCHI", "4", "entrati") >
+                0);  // congestion spreads vehicles on both paths
         QCOMPARE(r.valore("FLUSSI O-D", "3", "generati"), 0.0);
         QVERIFY(r.sezione("AVVISI").filter("nessun percorso da 4 a 1").size() == 1);
 
@@ -179,18 +182,37 @@ private slots:
     void ingressiErrati_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("atteso");
-        QTest::newRow("missing link file") << "senzaArchi" << "FileArchi.dat: impossibile aprire";
-        QTest::newRow("missing master file") << "senzaMaster" << "master.int: impossibile aprire";
-        QTest::newRow("row with too few fields") << "pochiCampi" << "FileArchi.dat, riga 2: 5 campi";
-        QTest::newRow("link to an unknown node") << "arcoNodo" << "FileArchi.dat, riga 2, campo 3 (nodo finale): il nodo 9";
-        QTest::newRow("O-D from an unknown node") << "odNodo" << "FileMatriceOD.dat, riga 2, campo 2 (origine): il nodo 7";
-        QTest::newRow("letters in a number") << "lettere" << "FileArchi.dat, riga 2, campo 4 (lunghezza): '2,x' non è un numero";
-        QTest::newRow("empty capacity") << "capVuota" << "FileArchi.dat, riga 2, campo 6 (capacità): campo vuoto";
-        QTest::newRow("zero free speed") << "vfZero" << "FileArchi.dat, riga 2, campo 5 (velocità libera): deve essere maggiore di 0";
-        QTest::newRow("spacing not growing with speed") << "vanAerde" << "FileArchi.dat, riga 2, campo 10 (densità di congestione): arco 1: parametri non validi";
-        QTest::newRow("unknown signal") << "semaforo" << "FileArchi.dat, riga 2, campo 16 (semaforo): il semaforo 4";
-        QTest::newRow("letters in the duration") << "durata" << "master.int, riga 1, campo 1 (durata)";
-        QTest::newRow("incident on an unknown link") << "incidente" << "FileIncidenti.dat, riga 2, campo 2 (arco)";
+        QTest::newRow("missing link file") << "senzaArchi"
+                                           << "FileArchi.dat: impossibile aprire";
+        QTest::newRow("missing master file") << "senzaMaster"
+                                             << "master.int: impossibile aprire";
+        QTest::newRow("row with too few fields") << "pochiCampi"
+                                                 << "FileArchi.dat, riga 2: 5 campi";
+        QTest::newRow("link to an unknown node")
+            << "arcoNodo"
+            << "FileArchi.dat, riga 2, campo 3 (nodo finale): il nodo 9";
+        QTest::newRow("O-D from an unknown node")
+            << "odNodo"
+            << "FileMatriceOD.dat, riga 2, campo 2 (origine): il nodo 7";
+        QTest::newRow("letters in a number")
+            << "lettere"
+            << "FileArchi.dat, riga 2, campo 4 (lunghezza): '2,x' non è un numero";
+        QTest::newRow("empty capacity") << "capVuota"
+                                        << "FileArchi.dat, riga 2, campo 6 (capacità): campo vuoto";
+        QTest::newRow("zero free speed")
+            << "vfZero"
+            << "FileArchi.dat, riga 2, campo 5 (velocità libera): deve essere maggiore di 0";
+        QTest::newRow("spacing not growing with speed")
+            << "vanAerde"
+            << "FileArchi.dat, riga 2, campo 10 (densità di congestione): arco 1: parametri non "
+               "validi";
+        QTest::newRow("unknown signal")
+            << "semaforo"
+            << "FileArchi.dat, riga 2, campo 16 (semaforo): il semaforo 4";
+        QTest::newRow("letters in the duration") << "durata"
+                                                 << "master.int, riga 1, campo 1 (durata)";
+        QTest::newRow("incident on an unknown link") << "incidente"
+                                                     << "FileIncidenti.dat, riga 2, campo 2 (arco)";
     }
     void ingressiErrati() {
         QFETCH(QString, caso);

@@ -1,6 +1,5 @@
 // Movements at a four-arm node: turns from coordinates, who gives way, lanes per movement.
 #include <QtTest>
-
 #include <algorithm>
 
 #include "incroci.h"
@@ -20,7 +19,8 @@ struct Crocevia {
     explicit Crocevia(bool principaleWE = false, bool semafori = false, int corsieW = 1) {
         rete.nodi.push_back({"C", 0, 0, true, 4});
         const double xy[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (int k = 0; k < 4; ++k) rete.nodi.push_back({std::to_string(k), xy[k][0], xy[k][1], true, 1});
+        for (int k = 0; k < 4; ++k)
+            rete.nodi.push_back({std::to_string(k), xy[k][0], xy[k][1], true, 1});
         if (semafori) rete.semafori.push_back({1, 90, 0, {40, 40}});
         for (int k = 0; k < 4; ++k)
             for (int verso = 0; verso < 2; ++verso) {
@@ -62,7 +62,7 @@ using B = Crocevia::Braccio;
 
 class TstManovre : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void svolte_data() {
         QTest::addColumn<int>("da");
         QTest::addColumn<int>("verso");
@@ -88,7 +88,7 @@ private slots:
     // Who gives way to whom: equal roads (rule of the right, lefts yield to the opposite
     // approach, equal merges zip), a major road west-east, and signals with two phases.
     void precedenze_data() {
-        QTest::addColumn<int>("caso");  // 0 equal roads, 1 major road W-E, 2 signals
+        QTest::addColumn<int>("caso");            // 0 equal roads, 1 major road W-E, 2 signals
         QTest::addColumn<QList<int>>("manovre");  // da, verso, daAltro, versoAltro
         QTest::addColumn<bool>("cede");
         auto riga = [](const char* nome, int caso, QList<int> m, bool cede) {
@@ -100,7 +100,8 @@ private slots:
         riga("equal: E straight goes before W left", 0, {B::E, B::W, B::W, B::N}, false);
         riga("equal: W straight and S right zip", 0, {B::W, B::E, B::S, B::E}, false);
         riga("equal: S right and W straight zip", 0, {B::S, B::E, B::W, B::E}, false);
-        riga("equal: W right and N straight zip into the south", 0, {B::W, B::S, B::N, B::S}, false);
+        riga("equal: W right and N straight zip into the south", 0, {B::W, B::S, B::N, B::S},
+             false);
         riga("equal: W right and E straight do not meet", 0, {B::W, B::S, B::E, B::W}, false);
         riga("equal: a U-turn gives way", 0, {B::W, B::W, B::S, B::N}, true);
         riga("major: S straight gives way to W straight", 1, {B::S, B::N, B::W, B::E}, true);
@@ -137,12 +138,12 @@ private slots:
     void corsie_data() {
         QTest::addColumn<QList<double>>("domanda");  // right, straight on, left
         QTest::addColumn<QList<int>>("corsie");      // min and max lane of right, straight, left
-        QTest::newRow("right and straight a lane each") << QList<double>{600, 1800, 0}
-                                                      << QList<int>{0, 0, 1, 1, 1, 1};
-        QTest::newRow("few turning right share the kerb lane") << QList<double>{300, 2100, 0}
-                                                             << QList<int>{0, 0, 0, 1, 1, 1};
-        QTest::newRow("right, straight, left alike") << QList<double>{800, 800, 800}
-                                                   << QList<int>{0, 0, 0, 1, 1, 1};
+        QTest::newRow("right and straight a lane each")
+            << QList<double>{600, 1800, 0} << QList<int>{0, 0, 1, 1, 1, 1};
+        QTest::newRow("few turning right share the kerb lane")
+            << QList<double>{300, 2100, 0} << QList<int>{0, 0, 0, 1, 1, 1};
+        QTest::newRow("right, straight, left alike")
+            << QList<double>{800, 800, 800} << QList<int>{0, 0, 0, 1, 1, 1};
         QTest::newRow("no demand yet") << QList<double>{0, 0, 0} << QList<int>{0, 0, 0, 1, 1, 1};
     }
     void corsie() {
@@ -151,7 +152,8 @@ private slots:
         Crocevia c(false, false, 2);
         std::vector<double> d(c.inc.manovre.size(), 0);
         const B verso[3] = {B::S, B::E, B::N};
-        for (int i = 0; i < 3; ++i) d[c.inc.manovra(Crocevia::entra(B::W), Crocevia::esce(verso[i]))] = domanda[i];
+        for (int i = 0; i < 3; ++i)
+            d[c.inc.manovra(Crocevia::entra(B::W), Crocevia::esce(verso[i]))] = domanda[i];
         segnaCorsie(c.rete, c.inc, d);
         for (int i = 0; i < 3; ++i) {
             const Manovra& m = c.manovra(B::W, verso[i]);

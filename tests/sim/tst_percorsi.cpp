@@ -1,6 +1,5 @@
 // Route choice 1: route splits that settle, measured from the report.
 #include <QtTest>
-
 #include <cmath>
 
 #include "scenario.h"
@@ -9,7 +8,7 @@ using namespace scenario;
 
 class TstPercorsi : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // 2000 veh/h between two routes, the shorter 230 s and the longer 252 s at free flow. At a
     // user equilibrium (Wardrop's first principle) both routes in use take about the same time;
     // after the first three intervals the routes' times stay within 10 % of each other and
@@ -32,8 +31,9 @@ private slots:
         for (int i = 3; i < 12; ++i) {
             double ta = a1[i]["tempo_medio_s"].toDouble() + a2[i]["tempo_medio_s"].toDouble();
             double tb = b1[i]["tempo_medio_s"].toDouble() + b2[i]["tempo_medio_s"].toDouble();
-            QVERIFY2(std::fabs(ta - tb) <= 0.10 * std::max(ta, tb),
-                     qPrintable(QString("intervallo %1: %2 s contro %3 s").arg(i + 1).arg(ta).arg(tb)));
+            QVERIFY2(
+                std::fabs(ta - tb) <= 0.10 * std::max(ta, tb),
+                qPrintable(QString("intervallo %1: %2 s contro %3 s").arg(i + 1).arg(ta).arg(tb)));
             qa << a1[i]["flusso_veic/h"].toDouble();
             qb << b1[i]["flusso_veic/h"].toDouble();
         }
@@ -42,7 +42,8 @@ private slots:
             for (double x : q) media += x / q.size();
             QVERIFY(media > 300);
             for (double x : q)
-                QVERIFY2(std::fabs(x - media) <= 0.20 * media, qPrintable(QString("%1 contro %2").arg(x).arg(media)));
+                QVERIFY2(std::fabs(x - media) <= 0.20 * media,
+                         qPrintable(QString("%1 contro %2").arg(x).arg(media)));
         }
     }
 
