@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <queue>
@@ -254,9 +255,17 @@ double upsSumo(const fs::path& d, const Griglia& g, double& secondi) {
     return ups;
 }
 
+// Processor time of this process: on a shared machine it says more than the wall clock.
+double secondiCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
 struct Misura {
     bool ok = false;
     double secondi = 0, ups = 0, perVeicolo = 0, modelloPerVeicolo = 0;
+    double cpu = 0, upsCpu = 0;
     long long aggiornamenti = 0, generati = 0, arrivati = 0;
     int massimo = 0;
     double media = 0;
@@ -278,17 +287,20 @@ Misura esegui(const fs::path& cartella) {
     double sommaInRete = 0;
     int campioni = 0;
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = secondiCpu();
     sim.esegui([&](double) {
         byteMax = std::max(byteMax, sim.byteModello());
         sommaInRete += sim.veicoliInRete();
         ++campioni;
     });
     m.secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.cpu = secondiCpu() - c0;
     const Risultati& ris = sim.risultati();
     long picco = rssKb("VmHWM:");
     m.ok = true;
     m.aggiornamenti = ris.aggiornamenti;
     m.ups = static_cast<double>(ris.aggiornamenti) / m.secondi;
+    m.upsCpu = static_cast<double>(ris.aggiornamenti) / m.cpu;
     m.massimo = ris.massimoInRete;
     m.media = campioni ? sommaInRete / campioni : 0.0;
     m.generati = ris.generati;
@@ -302,11 +314,12 @@ Misura esegui(const fs::path& cartella) {
 }
 
 void stampa(const char* nome, const Misura& m) {
-    std::printf("%s: %.2f s di calcolo, %lld aggiornamenti di veicolo\n", nome, m.secondi,
-                m.aggiornamenti);
+    std::printf("%s: %.2f s di calcolo (%.2f s di processore), %lld aggiornamenti di veicolo\n",
+                nome, m.secondi, m.cpu, m.aggiornamenti);
     std::printf("veicoli nella rete: massimo %d, media %.0f; generati %lld, arrivati %lld\n",
                 m.massimo, m.media, m.generati, m.arrivati);
-    std::printf("aggiornamenti di veicolo al secondo: %.0f\n", m.ups);
+    std::printf("aggiornamenti di veicolo al secondo: %.0f (%.0f per secondo di processore)\n",
+                m.ups, m.upsCpu);
     std::printf(
         "memoria: %.0f byte per veicolo nella rete oltre quella prima della rete "
         "(strutture del modello: %.0f byte per veicolo)\n",
@@ -350,10 +363,14 @@ int citta(bool tieni, bool breve) {
     std::error_code ec;
     fs::remove_all(cp, ec);
     if (!mp.ok || !m[0].ok || !m[1].ok) return 1;
-    double quota = m[0].ups / mp.ups, costo = m[1].secondi / m[0].secondi;
-    std::printf("citta/griglia piccola, aggiornamenti al secondo: %.2f (obiettivo almeno 0.5)\n",
-                quota);
-    std::printf("scelta 1 / scelta 0, tempo di calcolo: %.2f (obiettivo al massimo 1.3)\n", costo);
+    // Processor time: the machine may be shared, and the goals compare two runs.
+    double quota = m[0].upsCpu / mp.upsCpu, costo = m[1].cpu / m[0].cpu;
+    std::printf(
+        "citta/griglia piccola, aggiornamenti per secondo di processore: %.2f (obiettivo "
+        "almeno 0.5)\n",
+        quota);
+    std::printf("scelta 1 / scelta 0, tempo di processore: %.2f (obiettivo al massimo 1.3)\n",
+                costo);
     return 0;
 }
 
