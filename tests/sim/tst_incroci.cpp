@@ -25,8 +25,9 @@ QString testo(double misurato, double atteso) {
 
 // A crossing at node 2: major road 1 -> 2 -> 3 west to east, minor road 4 -> 2 -> 5 south to
 // north. The major approach is short and of very high capacity, so that its vehicles reach the
-// node as randomly as they are generated, as the formula assumes; on an ordinary link car
-// following gathers them into platoons and the minor stream gets some 15-25 % less.
+// node as randomly as they are generated, as the formula assumes; from an ordinary link
+// (1,900 veh/h) they come bunched and the minor stream gets 20-60 % less, as Cowan's M3 model
+// of bunched arrivals expects.
 Scenario incrocio(double qPrincipale, double qSecondaria, double cPrincipale = 20000,
                   const QString& durata = "10800") {
     Scenario s;
