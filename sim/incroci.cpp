@@ -82,7 +82,9 @@ class Nodo_ {
                         if (inConflitto(i1, j1, i2, j2) && cede(i1, j1, i2, j2))
                             inc_.cedeA.push_back({in_[i2], out_[j2]});
                 }
-                m.nCede = static_cast<uint32_t>(inc_.cedeA.size()) - m.primoCede;
+                const size_t n = inc_.cedeA.size() - m.primoCede;
+                if (n > 0xFFFF) throw std::runtime_error("troppe manovre in conflitto a un nodo");
+                m.nCede = static_cast<uint16_t>(n);
                 tempi(i1, m);
             }
     }
@@ -152,17 +154,16 @@ class Nodo_ {
             return;
         }
         m.regola = semaforo ? Regola::semaforoPermessa : Regola::cede;
-        TempiCritici t = kDrittoSecondaria;
+        // Indices into kTempiCritici.
+        m.tempi = 3;  // minor through
         if (semaforo && aSinistra(m.svolta))
-            t = kSinistraPermessa;
+            m.tempi = 5;
         else if (principale_[i] && aSinistra(m.svolta))
-            t = kSinistraPrincipale;
+            m.tempi = 1;
         else if (m.svolta == Svolta::destra)
-            t = kDestraSecondaria;
+            m.tempi = 2;
         else if (aSinistra(m.svolta))
-            t = kSinistraSecondaria;
-        m.tc = static_cast<float>(t.tc);
-        m.tf = static_cast<float>(t.tf);
+            m.tempi = 4;
     }
 
     const Rete& rete_;

@@ -26,12 +26,16 @@ struct Conflitto {
 
 // Found by Incroci::manovra from its two links, which it does not repeat.
 struct Manovra {
-    uint32_t primoCede = 0, nCede = 0;     // into Incroci::cedeA
-    float tc = 0, tf = 0;                  // s, for a car
+    uint32_t primoCede = 0;  // into Incroci::cedeA
+    uint16_t nCede = 0;
     uint16_t ordine = 0;                   // who decides first at the node: higher priority first
     uint8_t corsiaMin = 0, corsiaMax = 0;  // lanes of `da` that serve it, counted from the kerb
     Svolta svolta = Svolta::dritto;
     Regola regola = Regola::precedenza;
+    uint8_t tempi = 0;  // into kTempiCritici
+
+    double tc() const;  // s, for a car
+    double tf() const;
 };
 
 struct Incroci {
@@ -59,6 +63,14 @@ constexpr TempiCritici kDestraSecondaria{6.2, 3.3};
 constexpr TempiCritici kDrittoSecondaria{6.5, 4.0};
 constexpr TempiCritici kSinistraSecondaria{7.1, 3.5};
 constexpr TempiCritici kSinistraPermessa{4.5, 2.5};
+inline constexpr TempiCritici kTempiCritici[] = {{0, 0},
+                                                 kSinistraPrincipale,
+                                                 kDestraSecondaria,
+                                                 kDrittoSecondaria,
+                                                 kSinistraSecondaria,
+                                                 kSinistraPermessa};
+inline double Manovra::tc() const { return kTempiCritici[tempi].tc; }
+inline double Manovra::tf() const { return kTempiCritici[tempi].tf; }
 
 // Movements, turns and priorities from the nodes' coordinates (x east, y north, driving on the
 // right). Lanes are marked afterwards by segnaCorsie.

@@ -835,7 +835,7 @@ struct Simulazione::Dati {
         const bool pes = pesante(f);
         const ClasseVeicolo& cl = kClassiVeicolo[pes ? 1 : 0];
         return {
-            m.tc + cl.tcExtra, m.tf + cl.tfExtra,
+            m.tc() + cl.tcExtra, m.tf() + cl.tfExtra,
             tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes))};
     }
 
@@ -1337,8 +1337,8 @@ struct Simulazione::Dati {
                 s.verso = uscenti[j];
                 s.svolta = static_cast<uint8_t>(mv.svolta);
                 s.regola = static_cast<uint8_t>(mv.regola);
-                s.tc = mv.tc;
-                s.tf = mv.tf;
+                s.tc = static_cast<float>(mv.tc());
+                s.tf = static_cast<float>(mv.tf());
                 s.passati = c.passati;
                 s.pesanti = c.pesanti;
                 s.sommaRitardi = c.sommaRitardi;

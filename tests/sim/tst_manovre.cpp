@@ -123,13 +123,13 @@ class TstManovre : public QObject {
     void regoleETempi() {
         Crocevia principale(true);
         QCOMPARE(principale.manovra(B::W, B::E).regola, Regola::precedenza);
-        QCOMPARE(principale.manovra(B::W, B::N).tc, 4.1f);  // HCM 2000: major left
-        QCOMPARE(principale.manovra(B::S, B::E).tc, 6.2f);  // minor right
-        QCOMPARE(principale.manovra(B::S, B::N).tf, 4.0f);  // minor through
-        QCOMPARE(principale.manovra(B::S, B::W).tc, 7.1f);  // minor left
+        QCOMPARE(principale.manovra(B::W, B::N).tc(), 4.1);  // HCM 2000: major left
+        QCOMPARE(principale.manovra(B::S, B::E).tc(), 6.2);  // minor right
+        QCOMPARE(principale.manovra(B::S, B::N).tf(), 4.0);  // minor through
+        QCOMPARE(principale.manovra(B::S, B::W).tc(), 7.1);  // minor left
         Crocevia semafori(false, true);
         QCOMPARE(semafori.manovra(B::W, B::N).regola, Regola::semaforoPermessa);
-        QCOMPARE(semafori.manovra(B::W, B::N).tc, 4.5f);
+        QCOMPARE(semafori.manovra(B::W, B::N).tc(), 4.5);
         QCOMPARE(semafori.manovra(B::W, B::E).regola, Regola::semaforo);
     }
 
