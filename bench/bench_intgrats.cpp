@@ -1,11 +1,14 @@
-// bench_intgrats [--breve]: a signalised grid run by intgrats, and by SUMO when it is installed.
-// Prints vehicle updates per second, peak memory per vehicle in the network, and the ratio.
+// bench_intgrats [--breve | --citta] [--tieni] [--senza-sumo]: a signalised grid run by intgrats,
+// and by SUMO when it is installed. Prints vehicle updates per second, peak memory per vehicle in
+// the network, and the ratio. --citta runs a 100 x 100 grid with an O-D row from every node, with
+// route choice 0 and 1, against the goals: half the small grid's rate, route choice 1 within 1.3 x.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <queue>
@@ -22,11 +25,13 @@ using namespace intgrats;
 namespace {
 
 struct Griglia {
-    int n;             // nodes per side
-    double passoKm;    // between neighbours
-    double durata;     // s
-    double flusso;     // veh/h per O-D row
-    int spostamento;   // rows the destination lies beside the origin's mirror
+    int n;               // nodes per side
+    double passoKm;      // between neighbours
+    double durata;       // s
+    double flusso;       // veh/h per O-D row
+    int spostamento;     // rows the destination lies beside the origin's mirror
+    bool citta = false;  // an O-D row from every node to a node nearby
+    int scelta = 0;      // route choice
 };
 
 struct ArcoG {
@@ -47,13 +52,30 @@ bool comandoPresente(const char* c) {
 }
 
 class Rete_ {
-public:
+  public:
     explicit Rete_(const Griglia& g) : g_(g) {
         for (int r = 0; r < g.n; ++r)
             for (int c = 0; c < g.n; ++c) {
                 if (c + 1 < g.n) aggiungi(id(r, c), id(r, c + 1), true);
                 if (r + 1 < g.n) aggiungi(id(r, c), id(r + 1, c), false);
             }
+        if (g.citta) {
+            // Each node sends to a node up to ten blocks away in each direction, picked by a
+            // fixed hash so that every run has the same demand.
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (int v = 0; v < g.n * g.n; ++v) {
+                int r = v / g.n, c = v % g.n, r2, c2;
+                do {
+                    h ^= h << 13;
+                    h ^= h >> 7;
+                    h ^= h << 17;
+                    r2 = std::clamp(r + static_cast<int>(h % 21) - 10, 0, g.n - 1);
+                    c2 = std::clamp(c + static_cast<int>((h >> 8) % 21) - 10, 0, g.n - 1);
+                } while (r2 == r && c2 == c);
+                od_.push_back({v, id(r2, c2)});
+            }
+            return;
+        }
         for (int k = 1; k < g.n - 1; ++k) {
             int k2 = 1 + (k - 1 + g.spostamento) % (g.n - 2);
             od_.push_back({id(k, 0), id(k2, g.n - 1)});
@@ -76,7 +98,8 @@ public:
         };
         {
             auto f = file("master.int");
-            f << "griglia\r\n" << g_.durata << "\t120\t0\t0\t1\r\n\\\r\n\\\r\n"
+            f << "griglia\r\n"
+              << g_.durata << "\t120\t0\t" << g_.scelta << "\t1\r\n\\\r\n\\\r\n"
               << "FileNodi.dat\r\nFileArchi.dat\r\nFileSemafori.dat\r\nFileMatriceOD.dat\r\n"
                  "FileIncidenti.dat\r\n";
             for (int i = 0; i < 4; ++i) f << "none\r\n";
@@ -88,8 +111,8 @@ public:
             f << "Dati sui Nodi\r\n" << g_.n * g_.n << "\t1\t1\r\n";
             for (int v = 0; v < g_.n * g_.n; ++v)
                 f << v + 1 << '\t' << (v % g_.n) * g_.passoKm << '\t' << (v / g_.n) * g_.passoKm
-                  << '\t' << (interno(v) ? 4 : 1) << '\t' << (interno(v) ? "0" : "-" + std::to_string(v + 1))
-                  << "\t0\r\n";
+                  << '\t' << (interno(v) && !g_.citta ? 4 : 1) << '\t'
+                  << (interno(v) && !g_.citta ? "0" : "-" + std::to_string(v + 1)) << "\t0\r\n";
         }
         {
             // 60 km/h, 1500 veh/h: speed at capacity 30, jam density e*1500/30 = 136.
@@ -145,7 +168,8 @@ public:
             f << "</edges>\n";
         }
         std::ofstream f(d / "flussi.rou.xml");
-        f << "<routes>\n  <vType id=\"auto\" accel=\"2.6\" decel=\"4.5\" length=\"5\" minGap=\"2.4\" "
+        f << "<routes>\n  <vType id=\"auto\" accel=\"2.6\" decel=\"4.5\" length=\"5\" "
+             "minGap=\"2.4\" "
              "maxSpeed=\"16.67\"/>\n";
         for (size_t i = 0; i < od_.size(); ++i) {
             f << "  <route id=\"r" << i + 1 << "\" edges=\"";
@@ -160,7 +184,7 @@ public:
         f << "</routes>\n";
     }
 
-private:
+  private:
     void aggiungi(int p, int q, bool orizzontale) {
         archi_.push_back({p, q, orizzontale});
         archi_.push_back({q, p, orizzontale});
@@ -169,7 +193,8 @@ private:
     std::vector<int> percorso(int o, int d) const {
         int nn = g_.n * g_.n;
         std::vector<std::vector<int>> uscenti(nn);
-        for (size_t i = 0; i < archi_.size(); ++i) uscenti[archi_[i].da].push_back(static_cast<int>(i));
+        for (size_t i = 0; i < archi_.size(); ++i)
+            uscenti[archi_[i].da].push_back(static_cast<int>(i));
         std::vector<double> dist(nn, INFINITY);
         std::vector<int> via(nn, -1);
         using V = std::pair<double, int>;
@@ -205,17 +230,18 @@ private:
 
 double upsSumo(const fs::path& d, const Griglia& g, double& secondi) {
     std::string rete = (d / "rete.net.xml").string();
-    std::string cmd = "netconvert --node-files " + (d / "nodi.nod.xml").string() + " --edge-files " +
-                      (d / "archi.edg.xml").string() + " -o " + rete +
+    std::string cmd = "netconvert --node-files " + (d / "nodi.nod.xml").string() +
+                      " --edge-files " + (d / "archi.edg.xml").string() + " -o " + rete +
                       " --no-turnarounds true --tls.green.time 27 --tls.yellow.time 3 "
-                      "--no-warnings true --xml-validation never > " + (d / "netconvert.log").string() + " 2>&1";
+                      "--no-warnings true --xml-validation never > " +
+                      (d / "netconvert.log").string() + " 2>&1";
     if (std::system(cmd.c_str()) != 0) return -1;
     std::ostringstream s;
     s << "sumo -n " << rete << " -r " << (d / "flussi.rou.xml").string()
       << " --step-length 0.1 --begin 0 --end " << g.durata
       << " --no-step-log true --duration-log.statistics true --no-warnings true"
-      << " --xml-validation never --xml-validation.net never > "
-      << (d / "sumo.log").string() << " 2>&1";
+      << " --xml-validation never --xml-validation.net never > " << (d / "sumo.log").string()
+      << " 2>&1";
     auto t0 = std::chrono::steady_clock::now();
     if (std::system(s.str().c_str()) != 0) return -1;
     secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -229,78 +255,166 @@ double upsSumo(const fs::path& d, const Griglia& g, double& secondi) {
     return ups;
 }
 
-}  // namespace
+// Processor time of this process: on a shared machine it says more than the wall clock.
+double secondiCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
 
-int main(int argc, char** argv) {
-    bool breve = false, tieni = false;  // --tieni keeps the generated files for a look
-    for (int i = 1; i < argc; ++i) {
-        breve |= std::string(argv[i]) == "--breve";
-        tieni |= std::string(argv[i]) == "--tieni";
-    }
-    Griglia g = breve ? Griglia{10, 0.3, 600, 240, 3} : Griglia{30, 0.3, 3600, 240, 5};
+struct Misura {
+    bool ok = false;
+    double secondi = 0, ups = 0, perVeicolo = 0, modelloPerVeicolo = 0;
+    double cpu = 0, upsCpu = 0;
+    long long aggiornamenti = 0, generati = 0, arrivati = 0;
+    int massimo = 0;
+    double media = 0;
+};
 
-    char modello[] = "/tmp/bench_intgratsXXXXXX";
-    if (!mkdtemp(modello)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    fs::path cartella = modello;
-    Rete_ griglia(g);
-    griglia.scriviIntgrats(cartella);
-
-    std::printf("griglia %d x %d, archi a una corsia di %.0f m, semafori agli incroci interni, %.0f s "
-                "simulati a passi di %.1f s\n",
-                g.n, g.n, g.passoKm * 1000, g.durata, kPasso);
-
+// One run of intgrats on the files in cartella, in this process.
+Misura esegui(const fs::path& cartella) {
+    Misura m;
     long rssPrima = rssKb("VmRSS:");
     Rete rete;
     Diagnostica diag;
     leggiRete(cartella / "master.int", rete, diag);
     if (!diag.errori.empty()) {
         for (const auto& e : diag.errori) std::fprintf(stderr, "ERRORE: %s\n", e.c_str());
-        return 1;
+        return m;
     }
     Simulazione sim(rete, diag);
     std::size_t byteMax = 0;
     double sommaInRete = 0;
     int campioni = 0;
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = secondiCpu();
     sim.esegui([&](double) {
         byteMax = std::max(byteMax, sim.byteModello());
         sommaInRete += sim.veicoliInRete();
         ++campioni;
     });
-    double secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.secondi = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.cpu = secondiCpu() - c0;
     const Risultati& ris = sim.risultati();
     long picco = rssKb("VmHWM:");
-    double ups = static_cast<double>(ris.aggiornamenti) / secondi;
-    double perVeicolo = ris.massimoInRete > 0
-                            ? (static_cast<double>(picco - rssPrima) * 1024) / ris.massimoInRete
-                            : 0;
+    m.ok = true;
+    m.aggiornamenti = ris.aggiornamenti;
+    m.ups = static_cast<double>(ris.aggiornamenti) / m.secondi;
+    m.upsCpu = static_cast<double>(ris.aggiornamenti) / m.cpu;
+    m.massimo = ris.massimoInRete;
+    m.media = campioni ? sommaInRete / campioni : 0.0;
+    m.generati = ris.generati;
+    m.arrivati = ris.arrivati;
+    m.perVeicolo = ris.massimoInRete > 0
+                       ? (static_cast<double>(picco - rssPrima) * 1024) / ris.massimoInRete
+                       : 0;
+    m.modelloPerVeicolo =
+        ris.massimoInRete ? static_cast<double>(byteMax) / ris.massimoInRete : 0.0;
+    return m;
+}
 
-    std::printf("intgrats: %.2f s di calcolo, %lld aggiornamenti di veicolo\n", secondi,
-                ris.aggiornamenti);
+void stampa(const char* nome, const Misura& m) {
+    std::printf("%s: %.2f s di calcolo (%.2f s di processore), %lld aggiornamenti di veicolo\n",
+                nome, m.secondi, m.cpu, m.aggiornamenti);
     std::printf("veicoli nella rete: massimo %d, media %.0f; generati %lld, arrivati %lld\n",
-                ris.massimoInRete, campioni ? sommaInRete / campioni : 0.0, ris.generati,
-                ris.arrivati);
-    std::printf("aggiornamenti di veicolo al secondo: %.0f\n", ups);
-    std::printf("memoria di picco: %.1f MB del processo, %.1f MB oltre quella prima della rete; "
-                "%.0f byte per veicolo nella rete (strutture del modello: %.0f byte per veicolo)\n",
-                picco / 1024.0, (picco - rssPrima) / 1024.0, perVeicolo,
-                ris.massimoInRete ? static_cast<double>(byteMax) / ris.massimoInRete : 0.0);
+                m.massimo, m.media, m.generati, m.arrivati);
+    std::printf("aggiornamenti di veicolo al secondo: %.0f (%.0f per secondo di processore)\n",
+                m.ups, m.upsCpu);
+    std::printf(
+        "memoria: %.0f byte per veicolo nella rete oltre quella prima della rete "
+        "(strutture del modello: %.0f byte per veicolo)\n",
+        m.perVeicolo, m.modelloPerVeicolo);
+    std::fflush(stdout);
+}
 
-    std::fflush(stdout);  // SUMO takes long: show ours first
+fs::path cartellaNuova() {
+    char modello[] = "/tmp/bench_intgratsXXXXXX";
+    if (!mkdtemp(modello)) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return modello;
+}
+
+int citta(bool tieni, bool breve) {
+    // --breve: ten minutes of both, for a quick look.
+    Griglia piccola{20, 0.3, breve ? 600.0 : 3600.0, 240, 5};
+    Griglia g{100, 0.3, breve ? 600.0 : 3600.0, 10, 0, true, 0};
+    std::printf(
+        "citta: griglia %d x %d (%d archi a una corsia di %.0f m), %d righe O-D da %.0f "
+        "veic/h, %.0f s simulati; confronto con la griglia %d x %d\n",
+        g.n, g.n, 4 * g.n * (g.n - 1), g.passoKm * 1000, g.n * g.n, g.flusso, g.durata, piccola.n,
+        piccola.n);
+    fs::path cp = cartellaNuova();
+    Rete_(piccola).scriviIntgrats(cp);
+    Misura mp = esegui(cp);
+    stampa("griglia piccola", mp);
+    Misura m[2];
+    for (int scelta = 0; scelta < 2; ++scelta) {
+        g.scelta = scelta;
+        fs::path c = cartellaNuova();
+        Rete_(g).scriviIntgrats(c);
+        m[scelta] = esegui(c);
+        stampa(scelta == 0 ? "citta, scelta del percorso 0" : "citta, scelta del percorso 1",
+               m[scelta]);
+        std::error_code ec;
+        if (!tieni) fs::remove_all(c, ec);
+    }
+    std::error_code ec;
+    fs::remove_all(cp, ec);
+    if (!mp.ok || !m[0].ok || !m[1].ok) return 1;
+    // Processor time: the machine may be shared, and the goals compare two runs.
+    double quota = m[0].upsCpu / mp.upsCpu, costo = m[1].cpu / m[0].cpu;
+    std::printf(
+        "citta/griglia piccola, aggiornamenti per secondo di processore: %.2f (obiettivo "
+        "almeno 0.5)\n",
+        quota);
+    std::printf("scelta 1 / scelta 0, tempo di processore: %.2f (obiettivo al massimo 1.3)\n",
+                costo);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool breve = false, tieni = false, grande = false;  // --tieni keeps the generated files
+    bool senzaSumo = false;
+    for (int i = 1; i < argc; ++i) {
+        senzaSumo |= std::string(argv[i]) == "--senza-sumo";
+        breve |= std::string(argv[i]) == "--breve";
+        tieni |= std::string(argv[i]) == "--tieni";
+        grande |= std::string(argv[i]) == "--citta";
+    }
+    if (grande) return citta(tieni, breve);
+    Griglia g = breve ? Griglia{10, 0.3, 600, 240, 3} : Griglia{20, 0.3, 3600, 240, 5};
+
+    fs::path cartella = cartellaNuova();
+    Rete_ griglia(g);
+    griglia.scriviIntgrats(cartella);
+
+    std::printf(
+        "griglia %d x %d, archi a una corsia di %.0f m, semafori agli incroci interni, %.0f s "
+        "simulati a passi di %.1f s\n",
+        g.n, g.n, g.passoKm * 1000, g.durata, kPasso);
+    Misura m = esegui(cartella);
+    if (!m.ok) return 1;
+    stampa("intgrats", m);
+    const double ups = m.ups;
+
     if (breve) {
         // SUMO needs seconds even for this small grid; CI keeps to our own figures.
         std::printf("confronto con SUMO solo nella prova completa (senza --breve)\n");
+    } else if (senzaSumo) {
+        std::printf("confronto con SUMO non richiesto\n");
     } else if (comandoPresente("sumo") && comandoPresente("netconvert")) {
         griglia.scriviSumo(cartella);
         double secSumo = 0;
         double ups2 = upsSumo(cartella, g, secSumo);
         if (ups2 > 0)
-            std::printf("SUMO: %.2f s, aggiornamenti di veicolo al secondo: %.0f; rapporto "
-                        "intgrats/SUMO: %.2f\n",
-                        secSumo, ups2, ups / ups2);
+            std::printf(
+                "SUMO: %.2f s, aggiornamenti di veicolo al secondo: %.0f; rapporto "
+                "intgrats/SUMO: %.2f\n",
+                secSumo, ups2, ups / ups2);
         else
             std::printf("SUMO: esecuzione non riuscita (%s), nessun confronto\n",
                         (cartella / "sumo.log").c_str());

@@ -1,9 +1,17 @@
 #include "modello.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <memory>
 #include <queue>
+#include <stdexcept>
 #include <string>
+
+#include "anello.h"
+#include "classi.h"
+#include "incroci.h"
+#include "percorsi.h"
 
 namespace intgrats {
 
@@ -11,76 +19,41 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kFrenataMassima = 7.5;  // m/s^2: a driver who can stop at the end of green does
-constexpr double kAccMax = 3.0;         // m/s^2 from standstill
-constexpr double kAccMin = 0.5;         // m/s^2 left at free speed
 constexpr uint32_t kNessuno = 0xFFFFFFFFu;
-constexpr double kZonaFusione = 400;  // m before a node where streams bound for one lane zip together
-constexpr double kFusioneFatta = 300;   // m before the node the zip is complete
+constexpr double kZonaFusione =
+    400;  // m before a node where streams bound for one lane zip together
+constexpr double kFusioneFatta = 300;  // m before the node the zip is complete
+constexpr double kPassaPrima = 1.0;    // s: a conflicting vehicle this much ahead has gone by
+constexpr double kZonaForzata = 50;    // m before the node a lane change takes any gap
+constexpr double kTempoCambio = 1.0;   // s of headway a lane change leaves either side elsewhere
+constexpr int kProfondita = 3;  // links a driver giving way looks along, the approach included
+constexpr double kPassoCostante = 3.0;  // m/s above which a conflicting driver keeps its speed
+constexpr double kTempoAllaLineaFermo = 1.5;  // s: a driver this close to the line is waiting at it
+constexpr double kTempoDecisione = 12;     // s from the node a driver who gives way starts looking
+constexpr double kDistanzaDecisione = 60;  // m, the least distance it looks from
+constexpr double kAnticipoStanza = 2.0;    // s of the last vehicle's travel counted as room ahead
 
 // A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
+// The id's top bit marks a heavy vehicle, so car following needs nothing else.
 struct Posto {
     float x;    // front bumper, m from the link's start
     float u;    // m/s
     float tIn;  // s, when it entered the link
     uint32_t id;
 };
-
-// Ring buffer; vehicles leave at the front and join at the back, so the order is the lane's.
-template <typename T>
-class Anello {
-public:
-    uint32_t size() const { return n_; }
-    bool empty() const { return n_ == 0; }
-    T& operator[](uint32_t i) { return buf_[(testa_ + i) & maschera_]; }
-    const T& operator[](uint32_t i) const { return buf_[(testa_ + i) & maschera_]; }
-    T& front() { return (*this)[0]; }
-    T& back() { return (*this)[n_ - 1]; }
-    const T& back() const { return (*this)[n_ - 1]; }
-    void push_back(const T& v) {
-        if (n_ == buf_.size()) cresci();
-        buf_[(testa_ + n_) & maschera_] = v;
-        ++n_;
-    }
-    void pop_front() {
-        testa_ = (testa_ + 1) & maschera_;
-        --n_;
-    }
-    void insert(uint32_t i, const T& v) {
-        push_back(v);
-        for (uint32_t k = n_ - 1; k > i; --k) (*this)[k] = (*this)[k - 1];
-        (*this)[i] = v;
-    }
-    void erase(uint32_t i) {
-        for (uint32_t k = i; k + 1 < n_; ++k) (*this)[k] = (*this)[k + 1];
-        --n_;
-    }
-    std::size_t byte() const { return buf_.capacity() * sizeof(T); }
-
-private:
-    void cresci() {
-        std::vector<T> nuovo(buf_.empty() ? 4 : buf_.size() * 2);
-        for (uint32_t i = 0; i < n_; ++i) nuovo[i] = (*this)[i];
-        buf_.swap(nuovo);
-        testa_ = 0;
-        maschera_ = static_cast<uint32_t>(buf_.size() - 1);
-    }
-    std::vector<T> buf_;
-    uint32_t testa_ = 0, n_ = 0, maschera_ = 0;
-};
+constexpr uint32_t kBitPesante = 0x80000000u;
+inline uint32_t idDi(const Posto& p) { return p.id & ~kBitPesante; }
+inline bool pesante(const Posto& p) { return (p.id & kBitPesante) != 0; }
+const double kOltrePesante = lunghezzaOltreAuto(2);
+inline double oltre(const Posto& p) { return pesante(p) ? kOltrePesante : 0.0; }
 
 struct Veicolo {
     float tGen;
     float ffFatto;  // free-flow seconds of the links already left
     uint32_t percorso;
-    uint32_t od;  // also the free-list link while the record is unused
-    uint32_t passo;
-};
-
-struct Percorso {
-    std::vector<uint32_t> archi;
-    double tLibero = 0;
-    int riferimenti = 0;
-    bool attuale = false;
+    uint32_t od;        // also the free-list link while the record is unused
+    uint32_t prossimo;  // the next link on its route, kNessuno at the last
+    uint32_t passo;     // index of its link in the route
 };
 
 struct ArcoSim {
@@ -89,10 +62,11 @@ struct ArcoSim {
     int corsie;
     int bloccate = 0;
     int semaforo = -1, fase1 = 0, fase2 = 0;
-    bool verde = true, giallo = false;
     int da, a;
-    bool chiuso;
-    int coda = -1;  // index of its origin queue, if vehicles start on it
+    int coda = -1;        // index of its origin queue, if vehicles start on it
+    bool attivo = false;  // holds vehicles or an origin queue
+    bool cambio = false;  // may hold vehicles in a lane that does not serve their movement
+    bool inCodeAttive = false;
 };
 
 struct SemaforoSim {
@@ -104,7 +78,6 @@ struct Generatore {
     double prossimo;
     double headway;
     uint64_t stato;
-    int percorso = -1;
     bool senzaPercorso = false;
 };
 
@@ -117,6 +90,7 @@ struct Pretesa {
 struct InZona {
     float d;  // distance to the node
     float u;
+    float oltre;  // extra length over a car
     uint32_t corsia, i;
 };
 
@@ -126,11 +100,36 @@ struct Trasferimento {
     float frazione;  // share of the step spent on the new link
 };
 
+// What a lane's front vehicle is about at the node, kept until another vehicle is in front:
+// the network's tables are large, and a front vehicle looks at them every step.
+struct Testa {
+    uint32_t id = 0xFFFFFFFFu;
+    uint32_t prossimo = 0, manovra = 0;
+    uint8_t lo = 0, hi = 0, loDopo = 0, hiDopo = 0;  // lanes serving its movement here and next
+    uint16_t ordine = 0;
+    bool cede = false, dopoLibero = true;  // dopoLibero: any lane will do on the next link
+};
+
+// A front vehicle whose movement gives way, waiting for the node's decision this step.
+struct Candidato {
+    uint32_t nodo;
+    uint16_t ordine;
+    uint32_t corsia, meta;
+    uint32_t manovra;
+};
+
 struct Intervallo {
     long long usciti = 0;
     double sommaTempi = 0, vehSecondi = 0, vehMetri = 0;
     int codaMax = 0;
 };
+
+struct ContoManovra {
+    uint32_t passati = 0, pesanti = 0;
+    double sommaRitardi = 0;
+};
+
+enum Stato : uint8_t { kFermo, kVa, kInAttesa };
 
 uint64_t splitmix(uint64_t& s) {
     uint64_t z = (s += 0x9E3779B97F4A7C15ull);
@@ -157,8 +156,25 @@ inline double spaziatura(const ArcoSim& a, double u) {
     return a.c1 + a.c2 / (a.vf - std::min(u, 0.999 * a.vf)) + a.c3 * u;
 }
 
-inline double accelerazione(const ArcoSim& a, double u) {
-    return kAccMax - (kAccMax - kAccMin) * u / a.vf;
+inline double velocitaMassima(const ArcoSim& a, bool pes) {
+    return pes ? std::min(a.vf, kClassiVeicolo[1].vMax) : a.vf;
+}
+
+// Free-flow time over a link for a car or a heavy vehicle: delays count from there.
+inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassima(a, pes); }
+
+inline double accelerazione(const ArcoSim& a, double u, bool pes) {
+    const ClasseVeicolo& c = kClassiVeicolo[pes ? 1 : 0];
+    return c.accMax - (c.accMax - c.accMin) * std::min(1.0, u / velocitaMassima(a, pes));
+}
+
+// Earliest time to cover d from speed u, accelerating at acc up to vmax.
+double tempoAllaLinea(double d, double u, double acc, double vmax) {
+    if (d <= 0) return 0;
+    if (u >= vmax) return d / vmax;
+    double t1 = (vmax - u) / acc, d1 = (u + vmax) / 2 * t1;
+    if (d <= d1) return (std::sqrt(u * u + 2 * acc * d) - u) / acc;
+    return t1 + (d - d1) / vmax;
 }
 
 }  // namespace
@@ -170,36 +186,50 @@ struct Simulazione::Dati {
     long long passi = 0, passiTotali = 0;
 
     std::vector<ArcoSim> archi;
+    std::vector<double> tLibero;
     std::vector<Anello<Posto>> corsie;
     std::vector<uint32_t> arcoDiCorsia;
     std::vector<double> ultimoIngresso;  // per lane, last vehicle from an origin
     std::vector<SemaforoSim> semafori;
-    std::vector<uint32_t> archiSemaforizzati;
-    std::vector<std::vector<uint32_t>> uscenti;  // car-usable links leaving each node
+    Incroci inc;
+    std::unique_ptr<Instradamento> rotte;
 
     std::vector<Veicolo> veicoli;
     uint32_t liberi = kNessuno;
-    std::vector<Percorso> percorsi;
-    std::vector<uint32_t> percorsiLiberi;
     std::vector<Generatore> generatori;
-    std::vector<Anello<uint32_t>> code;  // vehicles waiting at an origin, per first link
-    std::vector<uint32_t> archiConCoda;
+    using Evento = std::pair<double, uint32_t>;
+    std::priority_queue<Evento, std::vector<Evento>, std::greater<>> prossimi;
+    std::vector<Anello<uint32_t>> code;        // vehicles waiting at an origin, per first link
+    std::vector<uint32_t> codeAttive;          // links whose origin queue is not empty
+    std::vector<uint32_t> attivi, attiviDopo;  // links with vehicles or an origin queue
+    std::vector<uint32_t> archiCambio;         // links where some vehicle must change lane
 
     // Per-step scratch, sized once.
     std::vector<double> capoX, capoU;
     std::vector<int32_t> capoMeta;  // lane to enter, -1 leaves the network, -2 stops at the line
+    std::vector<uint8_t> stato;     // of the front vehicle
+    std::vector<Testa> teste;
+    size_t ordinati = 0;                 // attivi[0, ordinati) is in link order
+    std::vector<uint32_t> concesso;      // front vehicle that found its gap and is going
+    std::vector<float> ultimoCede;       // when the last vehicle that gave way crossed, per lane
+    std::vector<uint32_t> attesaId;      // front vehicle waiting to give way, per lane
+    std::vector<float> attesaDa;         // since when
+    std::vector<float> ultimoPassaggio;  // per movement, when its last vehicle crossed
+    std::vector<int32_t> cortesiaI;      // per lane, a vehicle holding back for a lane change
+    std::vector<float> cortesiaX;
     std::vector<int32_t> testaPretese;
     std::vector<uint16_t> nPretese;
     std::vector<uint32_t> toccate;
     std::vector<Pretesa> pretese;
+    std::vector<Candidato> candidati;
     std::vector<Trasferimento> trasferimenti;
     std::vector<InZona> zona;
     std::vector<int32_t> sovraInizio;  // per lane, leaders set by a merge for vehicles 1..sovraN
     std::vector<uint32_t> sovraN;
     std::vector<double> sovraX, sovraU;
 
-    std::vector<size_t> incidentiOrdinati;
     std::vector<uint32_t> archiBloccati;
+    std::vector<ContoManovra> contiManovre;
 
     Risultati ris;
     std::vector<Intervallo> intervallo;
@@ -213,7 +243,6 @@ struct Simulazione::Dati {
     // ---- set-up -------------------------------------------------------------------------
     void prepara() {
         passiTotali = static_cast<long long>(std::ceil(rete.durata / kPasso - 1e-9));
-        uscenti.assign(rete.nodi.size(), {});
         uint32_t nCorsie = 0;
         for (size_t i = 0; i < rete.archi.size(); ++i) {
             const Arco& r = rete.archi[i];
@@ -236,11 +265,9 @@ struct Simulazione::Dati {
             a.fase2 = r.fase2;
             a.da = r.da;
             a.a = r.a;
-            a.chiuso = r.chiusoAuto;
             nCorsie += static_cast<uint32_t>(r.corsie);
             archi.push_back(a);
-            if (a.semaforo >= 0) archiSemaforizzati.push_back(static_cast<uint32_t>(i));
-            if (!a.chiuso) uscenti[a.da].push_back(static_cast<uint32_t>(i));
+            tLibero.push_back(a.tLibero);
             for (int k = 0; k < r.corsie; ++k) arcoDiCorsia.push_back(static_cast<uint32_t>(i));
         }
         corsie.resize(nCorsie);
@@ -248,6 +275,14 @@ struct Simulazione::Dati {
         capoX.assign(nCorsie, kInf);
         capoU.assign(nCorsie, 0);
         capoMeta.assign(nCorsie, -2);
+        stato.assign(nCorsie, kFermo);
+        teste.assign(nCorsie, {});
+        concesso.assign(nCorsie, kNessuno);
+        ultimoCede.assign(nCorsie, -1e9f);
+        attesaId.assign(nCorsie, kNessuno);
+        attesaDa.assign(nCorsie, 0);
+        cortesiaI.assign(nCorsie, -1);
+        cortesiaX.assign(nCorsie, 0);
         testaPretese.assign(nCorsie, -1);
         nPretese.assign(nCorsie, 0);
         toccate.reserve(nCorsie);
@@ -272,11 +307,14 @@ struct Simulazione::Dati {
             semafori.push_back(std::move(ss));
         }
 
-        for (size_t i = 0; i < rete.incidenti.size(); ++i) incidentiOrdinati.push_back(i);
-
         ris.archi.assign(archi.size(), {});
         ris.od.assign(rete.od.size(), {});
         intervallo.assign(archi.size(), {});
+
+        inc = costruisciIncroci(rete);
+        contiManovre.assign(inc.manovre.size(), {});
+        ultimoPassaggio.assign(inc.manovre.size(), -1e9f);
+        rotte = std::make_unique<Instradamento>(rete, inc, tLibero);
 
         generatori.resize(rete.od.size());
         for (size_t i = 0; i < rete.od.size(); ++i) {
@@ -291,119 +329,67 @@ struct Simulazione::Dati {
                 g.senzaPercorso = true;
                 diag.avviso(Diagnostica::luogo(rete.fileOD, o.riga),
                             "origine e destinazione coincidono: nessun veicolo generato");
+            } else if (!rotte->iniziale(i)) {
+                g.senzaPercorso = true;
+                diag.avviso(Diagnostica::luogo(rete.fileOD, o.riga),
+                            "flusso " + o.numero + ": nessun percorso da " +
+                                rete.nodi[o.origine].numero + " a " +
+                                rete.nodi[o.destinazione].numero +
+                                (o.classe == 1 ? "" : " per i mezzi pesanti") +
+                                ", i suoi veicoli non sono generati");
+            }
+            if (std::isfinite(g.prossimo)) prossimi.push({g.prossimo, static_cast<uint32_t>(i)});
+        }
+
+        // Lanes are marked for the demand of the first routes, as an engineer would.
+        std::vector<double> domanda(inc.manovre.size(), 0);
+        for (size_t i = 0; i < rete.od.size(); ++i) {
+            if (generatori[i].senzaPercorso) continue;
+            for (const auto& q : rotte->quote(i)) {
+                const auto& s = rotte->percorso(q.percorso).archi;
+                for (size_t k = 0; k + 1 < s.size(); ++k)
+                    domanda[inc.manovra(s[k], s[k + 1])] += rete.od[i].flusso * q.quota;
             }
         }
-        calcolaPercorsi(true);
+        segnaCorsie(rete, inc, domanda);
+        // Every lane index the step uses comes from these ranges: check them once, in release too.
+        for (size_t l = 0; l < archi.size(); ++l)
+            for (size_t j = 0; j < inc.uscenti[archi[l].a].size(); ++j) {
+                const Manovra& m = inc.manovre[inc.primaManovra[l] + j];
+                if (m.corsiaMin > m.corsiaMax || m.corsiaMax >= archi[l].corsie)
+                    throw std::logic_error("corsie della manovra fuori dall'arco " +
+                                           rete.archi[l].numero);
+            }
     }
 
     // ---- routes -------------------------------------------------------------------------
+    // Link times for route choice: the link's length over the space-mean speed of everything on
+    // it during the interval (so queues count as they build, not only once their vehicles have
+    // left), plus the origin's waiting line at its capacity; never below free flow.
     std::vector<double> costi() const {
         std::vector<double> c(archi.size());
         for (size_t i = 0; i < archi.size(); ++i) {
             const ArcoSim& a = archi[i];
-            if (rete.scelta == 0 || numeroIntervallo == 0) {
-                c[i] = a.tLibero;
-                continue;
-            }
             const Intervallo& iv = intervallo[i];
-            if (iv.usciti > 0) {
-                c[i] = std::max(a.tLibero, iv.sommaTempi / static_cast<double>(iv.usciti));
-                continue;
+            double tempo = a.tLibero;
+            if (iv.vehMetri > 0) {
+                tempo = std::max(tempo, a.L * iv.vehSecondi / iv.vehMetri);
+            } else if (a.attivo) {
+                // Nothing moved: a stuck front vehicle still tells how long it takes.
+                for (int k = 0; k < a.corsie; ++k) {
+                    const auto& cs = corsie[a.primaCorsia + k];
+                    if (!cs.empty())
+                        tempo = std::max(tempo, t - static_cast<double>(cs[0].tIn) + a.tLibero);
+                }
             }
-            // Nothing left the link: a stuck front vehicle still tells how long it takes.
-            double eta = a.tLibero;
-            for (int k = 0; k < a.corsie; ++k) {
-                const auto& cs = corsie[a.primaCorsia + k];
-                if (!cs.empty()) eta = std::max(eta, t - static_cast<double>(cs[0].tIn) + a.tLibero);
-            }
-            c[i] = eta;
+            if (a.coda >= 0) tempo += code[a.coda].size() * a.headway / a.corsie;
+            c[i] = tempo;
         }
         return c;
     }
 
-    void calcolaPercorsi(bool primaVolta) {
-        std::vector<double> costo = costi();
-        std::vector<double> dist(rete.nodi.size());
-        std::vector<int32_t> via(rete.nodi.size());
-        std::vector<int> origini;
-        for (size_t i = 0; i < rete.od.size(); ++i)
-            if (!generatori[i].senzaPercorso) origini.push_back(rete.od[i].origine);
-        std::sort(origini.begin(), origini.end());
-        origini.erase(std::unique(origini.begin(), origini.end()), origini.end());
-        using Voce = std::pair<double, int>;
-        for (int o : origini) {
-            std::fill(dist.begin(), dist.end(), kInf);
-            std::fill(via.begin(), via.end(), -1);
-            std::priority_queue<Voce, std::vector<Voce>, std::greater<>> pq;
-            dist[o] = 0;
-            pq.push({0, o});
-            while (!pq.empty()) {
-                auto [dd, n] = pq.top();
-                pq.pop();
-                if (dd > dist[n]) continue;
-                for (uint32_t l : uscenti[n]) {
-                    double nd = dd + costo[l];
-                    int m = archi[l].a;
-                    // Ties go to the lower link index, so equal routes never depend on heap order.
-                    if (nd < dist[m] || (nd == dist[m] && via[m] > static_cast<int32_t>(l))) {
-                        bool migliora = nd < dist[m];
-                        dist[m] = nd;
-                        via[m] = static_cast<int32_t>(l);
-                        if (migliora) pq.push({nd, m});
-                    }
-                }
-            }
-            for (size_t i = 0; i < rete.od.size(); ++i) {
-                const RigaOD& r = rete.od[i];
-                Generatore& g = generatori[i];
-                if (r.origine != o || g.senzaPercorso) continue;
-                if (via[r.destinazione] < 0) {
-                    if (primaVolta) {
-                        g.senzaPercorso = true;
-                        diag.avviso(Diagnostica::luogo(rete.fileOD, r.riga),
-                                    "flusso " + r.numero + ": nessun percorso da " +
-                                        rete.nodi[r.origine].numero + " a " +
-                                        rete.nodi[r.destinazione].numero +
-                                        ", i suoi veicoli non sono generati");
-                    }
-                    continue;
-                }
-                std::vector<uint32_t> strada;
-                for (int n = r.destinazione; n != r.origine; n = archi[via[n]].da)
-                    strada.push_back(static_cast<uint32_t>(via[n]));
-                std::reverse(strada.begin(), strada.end());
-                if (g.percorso >= 0 && percorsi[g.percorso].archi == strada) continue;
-                if (g.percorso >= 0) lasciaPercorso(static_cast<uint32_t>(g.percorso), true);
-                g.percorso = static_cast<int>(nuovoPercorso(std::move(strada)));
-            }
-        }
-    }
-
-    uint32_t nuovoPercorso(std::vector<uint32_t> strada) {
-        uint32_t id;
-        if (!percorsiLiberi.empty()) {
-            id = percorsiLiberi.back();
-            percorsiLiberi.pop_back();
-        } else {
-            id = static_cast<uint32_t>(percorsi.size());
-            percorsi.emplace_back();
-        }
-        Percorso& p = percorsi[id];
-        p.archi = std::move(strada);
-        p.tLibero = 0;
-        for (uint32_t l : p.archi) p.tLibero += archi[l].tLibero;
-        p.riferimenti = 0;
-        p.attuale = true;
-        return id;
-    }
-
-    void lasciaPercorso(uint32_t id, bool nonPiuAttuale) {
-        Percorso& p = percorsi[id];
-        if (nonPiuAttuale) p.attuale = false;
-        if (!p.attuale && p.riferimenti == 0) {
-            std::vector<uint32_t>().swap(p.archi);
-            percorsiLiberi.push_back(id);
-        }
+    const std::vector<uint32_t>& strada(const Veicolo& v) const {
+        return rotte->percorso(v.percorso).archi;
     }
 
     // ---- vehicles -----------------------------------------------------------------------
@@ -413,243 +399,621 @@ struct Simulazione::Dati {
             liberi = veicoli[id].od;
             return id;
         }
+        if (veicoli.size() >= kBitPesante) throw std::runtime_error("troppi veicoli nella rete");
         veicoli.push_back({});
         return static_cast<uint32_t>(veicoli.size() - 1);
     }
 
     void liberaVeicolo(uint32_t id) {
         Veicolo& v = veicoli[id];
-        Percorso& p = percorsi[v.percorso];
-        --p.riferimenti;
-        lasciaPercorso(v.percorso, false);
+        rotte->lascia(v.percorso);
         v.od = liberi;
         liberi = id;
     }
 
+    void attiva(uint32_t l) {
+        if (archi[l].attivo) return;
+        archi[l].attivo = true;
+        attivi.push_back(l);
+    }
+
     void genera() {
-        for (size_t i = 0; i < generatori.size(); ++i) {
+        while (!prossimi.empty() && prossimi.top().first <= t + 1e-9) {
+            uint32_t i = prossimi.top().second;
+            prossimi.pop();
             Generatore& g = generatori[i];
             const RigaOD& r = rete.od[i];
             double fine = std::min(r.fine, rete.durata);
-            while (g.prossimo <= t + 1e-9 && g.prossimo < fine) {
-                if (g.senzaPercorso) {
-                    ++ris.od[i].nonGenerati;
-                } else {
-                    uint32_t id = nuovoVeicolo();
-                    Veicolo& v = veicoli[id];
-                    v.tGen = static_cast<float>(g.prossimo);
-                    v.ffFatto = 0;
-                    v.percorso = static_cast<uint32_t>(g.percorso);
-                    v.od = static_cast<uint32_t>(i);
-                    v.passo = 0;
-                    ++percorsi[v.percorso].riferimenti;
-                    uint32_t primo = percorsi[v.percorso].archi[0];
-                    ArcoSim& a = archi[primo];
-                    if (a.coda < 0) {
-                        a.coda = static_cast<int>(code.size());
-                        code.emplace_back();
-                        archiConCoda.push_back(primo);
-                    }
-                    code[a.coda].push_back(id);
-                    ++ris.od[i].generati;
-                    ++ris.generati;
-                    ++inAttesa;
+            if (g.prossimo >= fine) continue;
+            if (g.senzaPercorso) {
+                ++ris.od[i].nonGenerati;
+            } else {
+                uint32_t id = nuovoVeicolo();
+                Veicolo& v = veicoli[id];
+                v.tGen = static_cast<float>(g.prossimo);
+                v.ffFatto = 0;
+                v.percorso = rotte->assegna(i);
+                v.od = i;
+                v.passo = 0;
+                const auto& s = strada(v);
+                v.prossimo = s.size() > 1 ? s[1] : kNessuno;
+                uint32_t primo = s[0];
+                ArcoSim& a = archi[primo];
+                if (a.coda < 0) {
+                    a.coda = static_cast<int>(code.size());
+                    code.emplace_back();
                 }
-                if (rete.seme == 0)
-                    g.prossimo = r.inizio + static_cast<double>(ris.od[i].generati +
-                                                                ris.od[i].nonGenerati) *
-                                                g.headway;
-                else
-                    g.prossimo += -std::log(uniforme(g.stato)) * g.headway;
+                if (!a.inCodeAttive) {
+                    a.inCodeAttive = true;
+                    codeAttive.push_back(primo);
+                }
+                attiva(primo);
+                code[a.coda].push_back(id);
+                ++ris.od[i].generati;
+                ++ris.generati;
+                if (r.classe == 2) ++ris.pesantiGenerati;
+                ++inAttesa;
             }
+            if (rete.seme == 0)
+                g.prossimo =
+                    r.inizio +
+                    static_cast<double>(ris.od[i].generati + ris.od[i].nonGenerati) * g.headway;
+            else
+                g.prossimo += -std::log(uniforme(g.stato)) * g.headway;
+            if (g.prossimo < fine) prossimi.push({g.prossimo, i});
         }
     }
 
-    // Lanes a vehicle may join: those not blocked at the link's end, unless all are.
-    void corsieUtili(const ArcoSim& a, int& da, int& a_) const {
-        da = a.bloccate < a.corsie ? a.bloccate : 0;
-        a_ = a.corsie;
+    // ---- lanes --------------------------------------------------------------------------
+    // Movement at the end of link l for a vehicle whose next link is `prossimo`.
+    uint32_t manovraVerso(uint32_t l, uint32_t prossimo) const {
+        return prossimo == kNessuno ? kNessuno : inc.manovra(l, prossimo);
     }
 
-    // Between links with as many lanes a vehicle keeps its lane; otherwise it takes the one
-    // with most room, counting the vehicles that already aim at it this step.
-    int corsiaMigliore(const ArcoSim& a, int daCorsia, int daCorsie) const {
-        int prima, dopo;
-        corsieUtili(a, prima, dopo);
-        if (daCorsie == a.corsie && daCorsia >= prima) return daCorsia;
-        int scelta = -1;
-        double meglio = -kInf;
-        for (int k = prima; k < dopo; ++k) {
-            uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
-            double spazio = corsie[c].empty() ? a.L + 1e6 : corsie[c].back().x;
-            spazio -= nPretese[c] * a.hvc;
-            if (spazio > meglio) {
-                meglio = spazio;
-                scelta = k;
+    // Lanes of a link a vehicle may leave it from: those marked for its movement, less the lanes
+    // blocked at the link's end; where that leaves nothing, any lane still open.
+    void corsieAmmesse(const ArcoSim& a, uint32_t manovra, int& lo, int& hi) const {
+        if (manovra == kNessuno)
+            corsieAmmesse(a, 0, a.corsie - 1, lo, hi);
+        else
+            corsieAmmesse(a, inc.manovre[manovra].corsiaMin, inc.manovre[manovra].corsiaMax, lo,
+                          hi);
+    }
+
+    void corsieAmmesse(const ArcoSim& a, int lo0, int hi0, int& lo, int& hi) const {
+        lo = lo0;
+        hi = hi0;
+        assert(lo >= 0 && hi < a.corsie && lo <= hi);
+        if (a.bloccate >= a.corsie) return;
+        lo = std::max(lo, a.bloccate);
+        if (lo > hi) {
+            lo = a.bloccate;
+            hi = a.corsie - 1;
+        }
+    }
+
+    // How far into lane c the front of an entering vehicle could go.
+    double spazio(uint32_t c) const {
+        const auto& cs = corsie[c];
+        if (cs.empty()) return kInf;
+        const Posto& u = cs.back();
+        return u.x - oltre(u) - archi[arcoDiCorsia[c]].sJam;
+    }
+
+    // Room for a whole vehicle in lane c, counting what its last vehicle clears in the next
+    // couple of seconds: a queue that moves off lets the next one follow as it would on a link.
+    bool stanza(uint32_t c, double lunghezza) const {
+        const auto& cs = corsie[c];
+        return cs.empty() || spazio(c) + kAnticipoStanza * cs.back().u >= lunghezza;
+    }
+
+    // The lane of link b to enter, given the movement the vehicle makes at b's end: the one with
+    // most room among those serving that movement; when none of them has room for the vehicle,
+    // the roomiest open lane, from which it will change lane on the way.
+    uint32_t corsiaIngresso(uint32_t b, int loDopo, int hiDopo, double lunghezza, int daCorsia,
+                            int daCorsie) const {
+        const ArcoSim& a = archi[b];
+        int lo, hi;
+        corsieAmmesse(a, loDopo, hiDopo, lo, hi);
+        // Between links with as many lanes a driver keeps its lane while it serves it.
+        if (daCorsie == a.corsie && daCorsia >= lo && daCorsia <= hi &&
+            stanza(a.primaCorsia + static_cast<uint32_t>(daCorsia), lunghezza))
+            return a.primaCorsia + static_cast<uint32_t>(daCorsia);
+        auto migliore = [&](int da, int a_, double& meglio) {
+            int scelta = da;
+            meglio = -kInf;
+            for (int k = da; k <= a_; ++k) {
+                uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
+                double s =
+                    (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) - nPretese[c] * archi[b].hvc;
+                if (s > meglio) {
+                    meglio = s;
+                    scelta = k;
+                }
+            }
+            return scelta;
+        };
+        double meglio;
+        int k = migliore(lo, hi, meglio);
+        if (meglio < lunghezza && a.corsie > 1) {
+            int aperte = a.bloccate < a.corsie ? a.bloccate : 0;
+            double altro;
+            int k2 = migliore(aperte, a.corsie - 1, altro);
+            if (altro >= lunghezza) k = k2;
+        }
+        assert(k >= 0 && k < a.corsie);
+        return a.primaCorsia + static_cast<uint32_t>(k);
+    }
+
+    void segnaCambio(uint32_t l, int k, uint32_t manovra) {
+        ArcoSim& a = archi[l];
+        if (a.corsie == 1 || a.cambio) return;
+        int lo, hi;
+        corsieAmmesse(a, manovra, lo, hi);
+        if (k >= lo && k <= hi) return;
+        a.cambio = true;
+        archiCambio.push_back(l);
+    }
+
+    // Vehicles in a lane that does not serve their movement move one lane over when the gap is
+    // safe: the jam spacing plus a second of travel both to the new leader and to the new
+    // follower; near the node or in a queue the jam spacing is enough, and the first vehicle
+    // that can still stop behind a driver waiting at the end lets it in.
+    int cambiCorsia(uint32_t l) {
+        ArcoSim& a = archi[l];
+        if (a.corsie == 1) return 0;
+        int restanti = 0;
+        for (int k = 0; k < a.corsie; ++k) {
+            auto& da = corsie[a.primaCorsia + k];
+            for (uint32_t i = 0; i < da.size();) {
+                Posto v = da[i];
+                int lo, hi;
+                corsieAmmesse(a, manovraVerso(l, veicoli[idDi(v)].prossimo), lo, hi);
+                if (k >= lo && k <= hi) {
+                    ++i;
+                    continue;
+                }
+                const uint32_t cv = a.primaCorsia + static_cast<uint32_t>(k < lo ? k + 1 : k - 1);
+                auto& verso = corsie[cv];
+                uint32_t j = 0;
+                while (j < verso.size() && verso[j].x >= v.x) ++j;
+                bool forzato = a.L - v.x < kZonaForzata || v.u < 1.0f;
+                double tr = forzato ? 0 : kTempoCambio;
+                bool ok = true;
+                if (j > 0) ok = verso[j - 1].x - oltre(verso[j - 1]) - v.x >= a.sJam + tr * v.u;
+                if (ok && j < verso.size())
+                    ok = v.x - oltre(v) - verso[j].x >= a.sJam + tr * verso[j].u;
+                if (ok) {
+                    if (j > 0) v.u = std::min(v.u, verso[j - 1].u);
+                    da.erase(i);
+                    verso.insert(j, v);
+                    if (concesso[a.primaCorsia + k] == v.id) concesso[a.primaCorsia + k] = kNessuno;
+                    continue;
+                }
+                ++restanti;
+                if (i == 0 && forzato && cortesiaI[cv] < 0) {
+                    double limite = v.x - oltre(v) - a.sJam;
+                    uint32_t q = j;
+                    while (q < verso.size() && verso[q].x > limite) ++q;
+                    if (q < verso.size()) {
+                        cortesiaI[cv] = static_cast<int32_t>(q);
+                        cortesiaX[cv] = static_cast<float>(v.x - oltre(v));
+                    }
+                }
+                ++i;
             }
         }
-        return scelta;
+        return restanti;
+    }
+
+    void cambiCorsie() {
+        size_t tenuti = 0;
+        for (size_t i = 0; i < archiCambio.size(); ++i) {
+            uint32_t l = archiCambio[i];
+            if (cambiCorsia(l) > 0 || archi[l].bloccate > 0)
+                archiCambio[tenuti++] = l;
+            else
+                archi[l].cambio = false;
+        }
+        archiCambio.resize(tenuti);
     }
 
     void immetti() {
-        for (uint32_t l : archiConCoda) {
+        size_t tenute = 0;
+        for (size_t q = 0; q < codeAttive.size(); ++q) {
+            uint32_t l = codeAttive[q];
             ArcoSim& a = archi[l];
             auto& coda = code[a.coda];
             while (!coda.empty()) {
-                int prima, dopo;
-                corsieUtili(a, prima, dopo);
+                uint32_t id = coda.front();
+                const Veicolo& v = veicoli[id];
+                bool pes = rete.od[v.od].classe == 2;
+                int lo, hi;
+                corsieAmmesse(a, manovraVerso(l, v.prossimo), lo, hi);
                 int scelta = -1;
                 double meglioGap = -kInf;
-                for (int k = prima; k < dopo; ++k) {
-                    uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
-                    // The origin feeds each lane no faster than its capacity.
-                    if (t - ultimoIngresso[c] < a.headway - 1e-6) continue;
-                    double gap = corsie[c].empty() ? kInf : corsie[c].back().x;
-                    if (gap <= 0) continue;
-                    if (gap > meglioGap) {
-                        meglioGap = gap;
-                        scelta = k;
+                // Lanes serving its movement first, then any open lane.
+                for (int giro = 0; giro < 2 && scelta < 0; ++giro) {
+                    int da = lo, a_ = hi;
+                    if (giro == 1) {
+                        da = a.bloccate < a.corsie ? a.bloccate : 0;
+                        a_ = a.corsie - 1;
+                    }
+                    for (int k = da; k <= a_; ++k) {
+                        uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
+                        // The origin feeds each lane no faster than its capacity.
+                        if (t - ultimoIngresso[c] < a.headway - 1e-6) continue;
+                        double gap =
+                            corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
+                        if (gap <= 0) continue;
+                        if (gap > meglioGap) {
+                            meglioGap = gap;
+                            scelta = k;
+                        }
                     }
                 }
                 if (scelta < 0) break;
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(scelta);
-                uint32_t id = coda.front();
                 coda.pop_front();
                 // The waiting line stands right behind the link's start: the next vehicle
                 // keeps the spacing of the last one's speed, so a queue reaching back to the
                 // origin moves as a queue does rather than restarting from standstill.
-                double x = 0, u = a.vf;
+                double x = 0, u = velocitaMassima(a, pes);
                 if (std::isfinite(meglioGap)) {
                     const Posto& ultimo = corsie[c].back();
                     if (meglioGap < a.hvc)
-                        x = std::min(0.0, meglioGap - spaziatura(a, std::min<double>(ultimo.u, a.vc)));
-                    u = std::min(a.vf, velocitaEquilibrio(a, meglioGap - x));
+                        x = std::min(0.0,
+                                     meglioGap - spaziatura(a, std::min<double>(ultimo.u, a.vc)));
+                    u = std::min(u, velocitaEquilibrio(a, meglioGap - x));
                 }
                 // Time on the first link runs from the vehicle's arrival at its entrance, so the
                 // wait at the origin shows in that link's travel time, delay and queue.
-                corsie[c].push_back({static_cast<float>(x), static_cast<float>(u), veicoli[id].tGen, id});
+                corsie[c].push_back({static_cast<float>(x), static_cast<float>(u), v.tGen,
+                                     id | (pes ? kBitPesante : 0u)});
                 ultimoIngresso[c] = t;
                 ++ris.archi[l].entrati;
+                if (pes) ++ris.archi[l].pesantiEntrati;
                 --inAttesa;
                 ++inRete;
+                segnaCambio(l, scelta, manovraVerso(l, v.prossimo));
             }
+            if (coda.empty())
+                a.inCodeAttive = false;
+            else
+                codeAttive[tenute++] = l;
         }
+        codeAttive.resize(tenute);
     }
 
     // ---- signals and incidents ----------------------------------------------------------
-    void aggiornaSemafori() {
-        for (uint32_t l : archiSemaforizzati) {
-            ArcoSim& a = archi[l];
-            const SemaforoSim& s = semafori[a.semaforo];
-            double p = std::fmod(t - s.sfasamento, s.ciclo);
-            if (p < 0) p += s.ciclo;
-            bool verde = false, giallo = false;
-            for (int f : {a.fase1, a.fase2}) {
-                if (f <= 0) continue;
-                double q = p - s.inizio[f - 1];
-                if (q < 0) q += s.ciclo;
-                if (q < s.verde[f - 1]) verde = true;
-                else if (q < s.verde[f - 1] + s.interverde) giallo = true;
-            }
-            a.verde = verde;
-            a.giallo = !verde && giallo;
+    void statoSemaforo(const ArcoSim& a, bool& verde, bool& giallo) const {
+        const SemaforoSim& s = semafori[a.semaforo];
+        double p = std::fmod(t - s.sfasamento, s.ciclo);
+        if (p < 0) p += s.ciclo;
+        verde = giallo = false;
+        for (int f : {a.fase1, a.fase2}) {
+            if (f <= 0) continue;
+            double q = p - s.inizio[f - 1];
+            if (q < 0) q += s.ciclo;
+            if (q < s.verde[f - 1])
+                verde = true;
+            else if (q < s.verde[f - 1] + s.interverde)
+                giallo = true;
         }
+        giallo = !verde && giallo;
     }
 
     void aggiornaIncidenti() {
+        for (uint32_t l : archiBloccati) archi[l].bloccate = 0;
         archiBloccati.clear();
-        for (ArcoSim& a : archi) a.bloccate = 0;
-        for (const Incidente& inc : rete.incidenti) {
-            if (t + 1e-9 < inc.inizio || t + 1e-9 >= inc.fine) continue;
-            ArcoSim& a = archi[inc.arco];
-            if (a.bloccate == 0) archiBloccati.push_back(static_cast<uint32_t>(inc.arco));
-            a.bloccate = std::max(a.bloccate, inc.corsie);
+        for (const Incidente& inc_ : rete.incidenti) {
+            if (t + 1e-9 < inc_.inizio || t + 1e-9 >= inc_.fine) continue;
+            ArcoSim& a = archi[inc_.arco];
+            if (a.bloccate == 0) archiBloccati.push_back(static_cast<uint32_t>(inc_.arco));
+            a.bloccate = std::max(a.bloccate, inc_.corsie);
         }
-    }
-
-    // Vehicles caught in a blocked lane move one lane over as soon as both gaps allow.
-    void cambiCorsia() {
-        for (uint32_t l : archiBloccati) {
-            ArcoSim& a = archi[l];
-            if (a.bloccate >= a.corsie) continue;
-            for (int k = a.bloccate - 1; k >= 0; --k) {
-                auto& da = corsie[a.primaCorsia + k];
-                auto& verso = corsie[a.primaCorsia + k + 1];
-                for (uint32_t i = 0; i < da.size();) {
-                    Posto v = da[i];
-                    uint32_t j = 0;
-                    while (j < verso.size() && verso[j].x >= v.x) ++j;
-                    bool spazioAvanti = j == 0 || verso[j - 1].x - v.x >= a.sJam;
-                    bool spazioDietro = j == verso.size() || v.x - verso[j].x >= a.sJam;
-                    if (spazioAvanti && spazioDietro) {
-                        if (j > 0) v.u = std::min(v.u, verso[j - 1].u);
-                        da.erase(i);
-                        verso.insert(j, v);
-                    } else {
-                        ++i;
-                    }
-                }
+        // A lane that closes sends its vehicles into the others.
+        for (uint32_t l : archiBloccati)
+            if (!archi[l].cambio && archi[l].corsie > 1) {
+                archi[l].cambio = true;
+                archiCambio.push_back(l);
             }
-        }
     }
 
     // ---- the step -----------------------------------------------------------------------
     bool fermaAllaLinea(const ArcoSim& a, int k, double x, double u) const {
         if (k < a.bloccate) return true;
-        if (a.verde) return false;
+        if (a.semaforo < 0) return false;
+        bool verde, giallo;
+        statoSemaforo(a, verde, giallo);
+        if (verde) return false;
         // At the end of green only a driver who cannot stop at all goes on.
-        if (a.giallo && u * u > 2 * kFrenataMassima * (a.L - x)) return false;
+        if (giallo && u * u > 2 * kFrenataMassima * (a.L - x)) return false;
         return true;
     }
 
+    void fermo(uint32_t c, const ArcoSim& a) {
+        capoX[c] = a.L + a.sJam;
+        capoU[c] = 0;
+        capoMeta[c] = -2;
+        stato[c] = kFermo;
+    }
+
+    void pretendi(uint32_t c, uint32_t meta, double d) {
+        capoMeta[c] = static_cast<int32_t>(meta);
+        stato[c] = kVa;
+        if (nPretese[meta] == 0 && testaPretese[meta] < 0) toccate.push_back(meta);
+        ++nPretese[meta];
+        // Keep claims on one lane sorted by distance to the node: the nearest goes first.
+        Pretesa nuova{c, static_cast<float>(d), -1};
+        int32_t* anello = &testaPretese[meta];
+        while (*anello >= 0 && pretese[*anello].d <= nuova.d) anello = &pretese[*anello].prossima;
+        nuova.prossima = *anello;
+        *anello = static_cast<int32_t>(pretese.size());
+        pretese.push_back(nuova);
+    }
+
+    // What stops a driver who gives way.
+    enum Ostacolo { kNessunOstacolo = 0, kSoloInAttesa = 1, kTraffico = 2 };
+
+    // Whether a vehicle of movement m2 reaches the node too close to a driver who would cross
+    // in tau seconds and needs tc. Drivers look along the approach, and on short approaches
+    // further back, up to two links and the origin's waiting line. A driver waiting at this
+    // node to give way counts as there: drivers below it in the order of priority wait too.
+    int arrivaNelVarco(const Conflitto& mv, double tau, double tc) const {
+        uint32_t catena[kProfondita];
+        return vieneDa(mv.da, mv.verso, catena, 0, 0.0, tau + tc, tau - kPassaPrima);
+    }
+
+    // Whether the vehicle's route goes on over catena[n-1] .. catena[0] and then `verso`.
+    bool seguePer(const Veicolo& v, uint32_t verso, const uint32_t* catena, int n) const {
+        if (n == 0) return v.prossimo == verso;
+        const auto& s = strada(v);
+        if (v.passo + n + 1 >= s.size()) return false;
+        for (int k = 0; k < n; ++k)
+            if (s[v.passo + 1 + k] != catena[n - 1 - k]) return false;
+        return s[v.passo + n + 1] == verso;
+    }
+
+    int vieneDa(uint32_t l, uint32_t verso, uint32_t* catena, int n, double ritardo,
+                double orizzonte, double giaPassato) const {
+        const ArcoSim& a = archi[l];
+        int ostacolo = kNessunOstacolo;
+        for (int k = 0; a.attivo && k < a.corsie; ++k) {
+            uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
+            const auto& cs = corsie[c];
+            if (cs.empty() || stato[c] == kFermo) continue;
+            const int tipo = n == 0 && stato[c] == kInAttesa ? kSoloInAttesa : kTraffico;
+            double prima = ritardo;
+            for (uint32_t i = 0; i < cs.size(); ++i) {
+                const Posto& w = cs[i];
+                bool pes = pesante(w);
+                // A moving driver keeps its pace (followers are held by their leaders, and the
+                // first by what lies beyond the node); one standing or crawling may speed up.
+                double tw = w.u >= kPassoCostante
+                                ? (a.L - w.x) / w.u
+                                : tempoAllaLinea(a.L - w.x, w.u, accelerazione(a, w.u, pes),
+                                                 velocitaMassima(a, pes));
+                tw = std::max(prima, ritardo + tw);
+                if (tw >= orizzonte) break;
+                prima = tw;
+                if (tw > giaPassato && seguePer(veicoli[idDi(w)], verso, catena, n)) {
+                    if (tipo == kTraffico) return kTraffico;
+                    ostacolo = kSoloInAttesa;
+                    break;
+                }
+            }
+        }
+        const double traversata = a.L / a.vf;  // the quickest way over the whole link
+        if (ritardo + traversata >= orizzonte) return ostacolo;
+        if (a.coda >= 0) {
+            const auto& coda = code[a.coda];
+            for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
+                double tw = ritardo + traversata + i * a.headway;
+                if (tw < orizzonte && tw > giaPassato &&
+                    seguePer(veicoli[coda[i]], verso, catena, n))
+                    return kTraffico;
+            }
+        }
+        if (n + 1 >= kProfondita) return ostacolo;
+        catena[n] = l;
+        for (uint32_t u : inc.entranti[a.da])
+            if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato) ==
+                kTraffico)
+                return kTraffico;
+        return ostacolo;
+    }
+
+    struct Tempi {
+        double tc, tf, tau;
+    };
+
+    Tempi tempiDi(const Candidato& cd) const {
+        const ArcoSim& a = archi[arcoDiCorsia[cd.corsia]];
+        const Posto& f = corsie[cd.corsia][0];
+        const Manovra& m = inc.manovre[cd.manovra];
+        const bool pes = pesante(f);
+        const ClasseVeicolo& cl = kClassiVeicolo[pes ? 1 : 0];
+        return {
+            m.tc() + cl.tcExtra, m.tf() + cl.tfExtra,
+            tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes))};
+    }
+
+    void concedi(const Candidato& cd, double tau) {
+        const uint32_t c = cd.corsia;
+        const Posto& f = corsie[c][0];
+        concesso[c] = f.id;
+        ultimoCede[c] = static_cast<float>(t + tau);
+        pretendi(c, cd.meta, archi[arcoDiCorsia[c]].L - f.x);
+    }
+
+    // Gap acceptance for one driver: kNessunOstacolo when it goes.
+    int decidi(const Candidato& cd) {
+        const Tempi tm = tempiDi(cd);
+        // Queued drivers who give way follow one another no closer than the follow-up time.
+        if (t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return kTraffico;
+        const Manovra& m = inc.manovre[cd.manovra];
+        int ostacolo = kNessunOstacolo;
+        for (uint32_t k = 0; k < m.nCede && ostacolo != kTraffico; ++k)
+            ostacolo =
+                std::max(ostacolo, arrivaNelVarco(inc.cedeA[m.primoCede + k], tm.tau, tm.tc));
+        if (ostacolo == kNessunOstacolo) concedi(cd, tm.tau);
+        return ostacolo;
+    }
+
+    // Drivers waiting at the line for one another in a ring (rule of the right on all arms):
+    // the one waiting longest goes, once the movements it gives way to have been clear for its
+    // follow-up time.
+    void sblocca(const Candidato& cd) {
+        const Tempi tm = tempiDi(cd);
+        if (tm.tau > kTempoAllaLineaFermo || t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return;
+        const Manovra& m = inc.manovre[cd.manovra];
+        for (uint32_t k = 0; k < m.nCede; ++k) {
+            const Conflitto& x = inc.cedeA[m.primoCede + k];
+            if (t - ultimoPassaggio[inc.manovra(x.da, x.verso)] < tm.tf) return;
+        }
+        concedi(cd, tm.tau);
+    }
+
+    void decidiNodi() {
+        std::sort(candidati.begin(), candidati.end(), [](const Candidato& x, const Candidato& y) {
+            if (x.nodo != y.nodo) return x.nodo < y.nodo;
+            if (x.ordine != y.ordine) return x.ordine < y.ordine;
+            return x.corsia < y.corsia;
+        });
+        for (size_t i = 0; i < candidati.size();) {
+            size_t j = i;
+            bool passa = false;
+            int anello = -1;
+            for (; j < candidati.size() && candidati[j].nodo == candidati[i].nodo; ++j) {
+                int esito = decidi(candidati[j]);
+                passa |= esito == kNessunOstacolo;
+                if (esito == kSoloInAttesa &&
+                    (anello < 0 ||
+                     attesaDa[candidati[j].corsia] < attesaDa[candidati[anello].corsia]))
+                    anello = static_cast<int>(j);
+            }
+            if (!passa && anello >= 0) sblocca(candidati[anello]);
+            i = j;
+        }
+    }
+
+    bool lontano(const ArcoSim& a, const Posto& f) const {
+        return a.L - f.x > kDistanzaDecisione && a.L - f.x > f.u * kTempoDecisione;
+    }
+
+    void aggiornaTesta(Testa& h, uint32_t l, uint32_t idPosto) const {
+        const Veicolo& v = veicoli[idPosto & ~kBitPesante];
+        h.id = idPosto;
+        h.prossimo = v.prossimo;
+        if (v.prossimo == kNessuno) return;
+        h.manovra = inc.manovra(l, v.prossimo);
+        const Manovra& m = inc.manovre[h.manovra];
+        h.lo = m.corsiaMin;
+        h.hi = m.corsiaMax;
+        h.cede = m.nCede > 0;
+        h.ordine = m.ordine;
+        const auto& s = strada(v);
+        h.dopoLibero = v.passo + 2 >= s.size();
+        if (!h.dopoLibero) {
+            const Manovra& d = inc.manovre[inc.manovra(v.prossimo, s[v.passo + 2])];
+            h.loDopo = d.corsiaMin;
+            h.hiDopo = d.corsiaMax;
+        }
+    }
+
+    // Active links lie all over large tables: ask for a link's data a few links ahead.
+    void precarica(size_t i) const {
+        if (i + 8 < attivi.size()) {
+            const uint32_t l = attivi[i + 8];
+            __builtin_prefetch(&archi[l]);
+            __builtin_prefetch(&corsie[archi[l].primaCorsia]);
+        }
+        if (i + 4 < attivi.size()) {
+            const ArcoSim& a = archi[attivi[i + 4]];
+            for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
+            __builtin_prefetch(&teste[a.primaCorsia]);
+        }
+    }
+
     void pretese_() {
+        // Links in order, so that the step walks its tables forwards.
+        std::sort(attivi.begin() + static_cast<long>(ordinati), attivi.end());
+        std::inplace_merge(attivi.begin(), attivi.begin() + static_cast<long>(ordinati),
+                           attivi.end());
+        ordinati = attivi.size();
         for (uint32_t c : toccate) {
             testaPretese[c] = -1;
             nPretese[c] = 0;
         }
         toccate.clear();
         pretese.clear();
-        for (uint32_t l = 0; l < archi.size(); ++l) {
+        candidati.clear();
+        for (size_t ia = 0; ia < attivi.size(); ++ia) {
+            precarica(ia);
+            const uint32_t l = attivi[ia];
             const ArcoSim& a = archi[l];
             for (int k = 0; k < a.corsie; ++k) {
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                 auto& cs = corsie[c];
                 if (cs.empty()) continue;
                 const Posto& f = cs[0];
-                if (fermaAllaLinea(a, k, f.x, f.u)) {
-                    capoX[c] = a.L + a.sJam;
-                    capoU[c] = 0;
-                    capoMeta[c] = -2;
+                Testa& h = teste[c];
+                if (h.id != f.id) aggiornaTesta(h, l, f.id);
+                const bool giaConcesso = concesso[c] == f.id;
+                if (!giaConcesso) concesso[c] = kNessuno;
+                if (giaConcesso ? k < a.bloccate : fermaAllaLinea(a, k, f.x, f.u)) {
+                    concesso[c] = kNessuno;
+                    fermo(c, a);
                     continue;
                 }
-                const Veicolo& v = veicoli[f.id];
-                const Percorso& p = percorsi[v.percorso];
-                if (v.passo + 1 >= p.archi.size()) {
+                if (h.prossimo == kNessuno) {
                     capoX[c] = kInf;
                     capoU[c] = a.vf;
                     capoMeta[c] = -1;
+                    stato[c] = kVa;
                     continue;
                 }
-                const ArcoSim& b = archi[p.archi[v.passo + 1]];
-                uint32_t meta = b.primaCorsia + static_cast<uint32_t>(corsiaMigliore(b, k, a.corsie));
-                capoMeta[c] = static_cast<int32_t>(meta);
-                if (nPretese[meta] == 0 && testaPretese[meta] < 0) toccate.push_back(meta);
-                ++nPretese[meta];
-                // Keep claims on one lane sorted by distance to the node: the nearest goes first.
-                Pretesa nuova{c, static_cast<float>(a.L - f.x), -1};
-                int32_t* anello = &testaPretese[meta];
-                while (*anello >= 0 && pretese[*anello].d <= nuova.d) anello = &pretese[*anello].prossima;
-                nuova.prossima = *anello;
-                *anello = static_cast<int32_t>(pretese.size());
-                pretese.push_back(nuova);
+                int lo, hi;
+                corsieAmmesse(a, h.lo, h.hi, lo, hi);
+                if (k < lo || k > hi) {  // it must change lane first
+                    fermo(c, a);
+                    continue;
+                }
+                const ArcoSim& b = archi[h.prossimo];
+                double lunghezza = pesante(f) ? kClassiVeicolo[1].lunghezza : kLunghezzaAuto;
+                uint32_t meta =
+                    h.dopoLibero
+                        ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, lunghezza, k, a.corsie)
+                        : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
+                // Keep the junction clear: nobody enters the node without room beyond it.
+                if (!stanza(meta, lunghezza)) {
+                    concesso[c] = kNessuno;
+                    fermo(c, a);
+                    continue;
+                }
+                // Far from the node a driver only drives on; it decides once the node is near.
+                if (h.cede && !giaConcesso && !lontano(a, f)) {
+                    fermo(c, a);
+                    stato[c] = kInAttesa;
+                    if (attesaId[c] != f.id) {
+                        attesaId[c] = f.id;
+                        attesaDa[c] = static_cast<float>(t);
+                    }
+                    candidati.push_back({static_cast<uint32_t>(a.a), h.ordine, c, meta, h.manovra});
+                    continue;
+                }
+                pretendi(c, meta, a.L - f.x);
             }
         }
+        // Each node decides its drivers that give way, higher priority first.
+        if (!candidati.empty()) decidiNodi();
         // Claimants of one lane file in behind its last vehicle and behind each other.
         sovraX.clear();
         sovraU.clear();
         for (uint32_t meta : toccate) {
             auto& cs = corsie[meta];
-            double davantiX = cs.empty() ? kInf : cs.back().x;  // in the target link's frame
+            double davantiX = cs.empty() ? kInf : cs.back().x - oltre(cs.back());  // target frame
             double davantiU = cs.empty() ? 0 : cs.back().u;
             if (nPretese[meta] == 1) {
                 const Pretesa& pr = pretese[testaPretese[meta]];
@@ -665,12 +1029,13 @@ struct Simulazione::Dati {
                 uint32_t c = pretese[p].corsia;
                 const ArcoSim& a = archi[arcoDiCorsia[c]];
                 auto& da = corsie[c];
-                int32_t dopo = prossimoArco(da[0].id);
+                uint32_t dopo = veicoli[idDi(da[0])].prossimo;
                 uint32_t m = 0;
                 for (; m < da.size(); ++m) {
                     double d = a.L - da[m].x;
-                    if (m > 0 && (d > kZonaFusione || prossimoArco(da[m].id) != dopo)) break;
-                    zona.push_back({static_cast<float>(d), da[m].u, c, m});
+                    if (m > 0 && (d > kZonaFusione || veicoli[idDi(da[m])].prossimo != dopo)) break;
+                    zona.push_back(
+                        {static_cast<float>(d), da[m].u, static_cast<float>(oltre(da[m])), c, m});
                 }
                 sovraInizio[c] = static_cast<int32_t>(sovraX.size());
                 sovraN[c] = m - 1;
@@ -687,8 +1052,9 @@ struct Simulazione::Dati {
                 // of halting whoever enters the zone beside it.
                 double cedi = 0;
                 if (corsiaDavanti != z.corsia && corsiaDavanti != meta)
-                    cedi = a.sJam * std::clamp((z.d - kFusioneFatta) / (kZonaFusione - kFusioneFatta),
-                                               0.0, 1.0);
+                    cedi =
+                        a.sJam * std::clamp((z.d - kFusioneFatta) / (kZonaFusione - kFusioneFatta),
+                                            0.0, 1.0);
                 if (z.i == 0) {
                     capoX[z.corsia] = a.L + davantiX + cedi;
                     capoU[z.corsia] = davantiU;
@@ -696,28 +1062,27 @@ struct Simulazione::Dati {
                     sovraX[sovraInizio[z.corsia] + z.i - 1] = a.L + davantiX + cedi;
                     sovraU[sovraInizio[z.corsia] + z.i - 1] = davantiU;
                 }
-                davantiX = -static_cast<double>(z.d);
+                davantiX = -static_cast<double>(z.d) - z.oltre;
                 davantiU = z.u;
                 corsiaDavanti = z.corsia;
             }
         }
     }
 
-    int32_t prossimoArco(uint32_t id) const {
-        const Veicolo& v = veicoli[id];
-        const Percorso& p = percorsi[v.percorso];
-        return v.passo + 1 < p.archi.size() ? static_cast<int32_t>(p.archi[v.passo + 1]) : -1;
-    }
-
     void muovi(int& inReteOra) {
         trasferimenti.clear();
+        attiviDopo.clear();
         const double tFine = t + kPasso;
-        for (uint32_t l = 0; l < archi.size(); ++l) {
+        for (size_t ia = 0; ia < attivi.size(); ++ia) {
+            precarica(ia);
+            const uint32_t l = attivi[ia];
             ArcoSim& a = archi[l];
             double vehMetri = 0;
             long long veicoliPasso = 0;
             int tardi = 0;
             const float soglia = static_cast<float>(tFine - a.tLibero);
+            const float sogliaPes = static_cast<float>(tFine - tLiberoDi(a, true));
+            bool vuoto = true;
             for (int k = 0; k < a.corsie; ++k) {
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                 auto& cs = corsie[c];
@@ -727,6 +1092,8 @@ struct Simulazione::Dati {
                 const int32_t so = sovraInizio[c];
                 const uint32_t sn = so >= 0 ? sovraN[c] : 0;
                 sovraInizio[c] = -1;
+                const int32_t ci = cortesiaI[c];
+                cortesiaI[c] = -1;
                 for (uint32_t i = 0; i < n; ++i) {
                     Posto& v = cs[i];
                     double x = v.x, u = v.u;
@@ -735,43 +1102,54 @@ struct Simulazione::Dati {
                         capoVecchio = std::min(capoVecchio, ox);
                         capoNuovo = std::min(capoNuovo, ox);
                     }
+                    if (static_cast<int32_t>(i) == ci) {
+                        capoVecchio = std::min<double>(capoVecchio, cortesiaX[c]);
+                        capoNuovo = std::min<double>(capoNuovo, cortesiaX[c]);
+                    }
                     // Car following reacts to the spacing at the start of the step; the new
                     // position of the leader only bounds the move, so nobody closes in below
                     // the jam spacing.
+                    const bool pes = pesante(v);
                     double un = std::min(velocitaEquilibrio(a, capoVecchio - x),
-                                         u + accelerazione(a, u) * kPasso);
+                                         u + accelerazione(a, u, pes) * kPasso);
                     un = std::min(un, (capoNuovo - x - a.sJam) / kPasso);
-                    un = std::max(0.0, std::min(un, a.vf));
+                    un = std::max(0.0, std::min(un, velocitaMassima(a, pes)));
                     double xn = x + un * kPasso;
                     if (i > 0 && xn > a.L) xn = a.L;  // only the front vehicle may cross
-                    capoVecchio = x;
-                    capoNuovo = xn;
+                    const double lung = pes ? kOltrePesante : 0.0;
+                    capoVecchio = x - lung;
+                    capoNuovo = xn - lung;
                     v.x = static_cast<float>(xn);
                     v.u = static_cast<float>(un);
                     vehMetri += xn - x;
-                    tardi += v.tIn < soglia;
+                    tardi += v.tIn < (pes ? sogliaPes : soglia);
                 }
                 veicoliPasso += n;
                 Posto& f = cs[0];
                 if (f.x > a.L && capoMeta[c] != -2) {
                     double xPrima = f.x - f.u * kPasso;
-                    double fr = f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
+                    double fr =
+                        f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                     double tUscita = t + fr * kPasso;
                     vehMetri -= f.x - a.L;
-                    tardi -= f.tIn < soglia;
+                    tardi -= f.tIn < (pesante(f) ? sogliaPes : soglia);
                     ris.archi[l].vehSecondi -= (1 - fr) * kPasso;
                     intervallo[l].vehSecondi -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
                     if (capoMeta[c] >= 0) {
-                        Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita), f.id};
-                        trasferimenti.push_back({static_cast<uint32_t>(capoMeta[c]), p,
-                                                 static_cast<float>(1 - fr)});
+                        Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita),
+                                f.id};
+                        trasferimenti.push_back(
+                            {static_cast<uint32_t>(capoMeta[c]), p, static_cast<float>(1 - fr)});
                     } else {
-                        arriva(f.id, tUscita);
+                        arriva(idDi(f), tUscita);
                     }
+                    if (concesso[c] == f.id) concesso[c] = kNessuno;
+                    teste[c].id = kNessuno;  // its number may come back on a new vehicle
                     cs.pop_front();
                 }
                 capoX[c] = kInf;
+                vuoto &= cs.empty();
             }
             double sec = static_cast<double>(veicoliPasso) * kPasso;
             ris.archi[l].vehSecondi += sec;
@@ -782,7 +1160,13 @@ struct Simulazione::Dati {
             if (a.coda >= 0) tardi += inAttesaTardi(a);
             if (tardi > ris.archi[l].codaMax) ris.archi[l].codaMax = tardi;
             if (tardi > intervallo[l].codaMax) intervallo[l].codaMax = tardi;
+            if (vuoto && (a.coda < 0 || code[a.coda].empty()))
+                a.attivo = false;
+            else
+                attiviDopo.push_back(l);
         }
+        attivi.swap(attiviDopo);
+        ordinati = attivi.size();
         ris.aggiornamenti += inReteOra;
         for (const Trasferimento& tr : trasferimenti) entra(tr);
     }
@@ -797,15 +1181,24 @@ struct Simulazione::Dati {
 
     void esci(uint32_t l, const Posto& f, double tUscita) {
         const ArcoSim& a = archi[l];
-        double tempo = tUscita - f.tIn;
+        const double tempo = tUscita - f.tIn, libero = tLiberoDi(a, pesante(f));
         StatArco& s = ris.archi[l];
         ++s.usciti;
         s.sommaTempi += tempo;
-        s.sommaRitardi += tempo - a.tLibero;
+        s.sommaRitardi += tempo - libero;
         Intervallo& iv = intervallo[l];
         ++iv.usciti;
         iv.sommaTempi += tempo;
-        veicoli[f.id].ffFatto += static_cast<float>(a.tLibero);
+        Veicolo& v = veicoli[idDi(f)];
+        v.ffFatto += static_cast<float>(libero);
+        if (v.prossimo != kNessuno) {
+            const uint32_t mi = inc.manovra(l, v.prossimo);
+            ultimoPassaggio[mi] = static_cast<float>(tUscita);
+            ContoManovra& m = contiManovre[mi];
+            ++m.passati;
+            m.pesanti += pesante(f);
+            m.sommaRitardi += tempo - libero;
+        }
     }
 
     void arriva(uint32_t id, double tArrivo) {
@@ -814,7 +1207,12 @@ struct Simulazione::Dati {
         double tempo = tArrivo - v.tGen;
         ++s.arrivati;
         s.sommaTempi += tempo;
-        s.sommaRitardi += tempo - percorsi[v.percorso].tLibero;
+        double libero = rotte->percorso(v.percorso).tLibero;
+        if (rete.od[v.od].classe == 2) {
+            libero = 0;
+            for (uint32_t l : strada(v)) libero += tLiberoDi(archi[l], true);
+        }
+        s.sommaRitardi += tempo - libero;
         s.minTempo = std::min(s.minTempo, tempo);
         s.maxTempo = std::max(s.maxTempo, tempo);
         ++ris.arrivati;
@@ -830,18 +1228,24 @@ struct Simulazione::Dati {
         uint32_t j = cs.size();
         while (j > 0 && cs[j - 1].x < p.x) --j;
         // A claim made this step already kept the gap; this only guards the unforeseen.
-        if (j > 0 && p.x > cs[j - 1].x - b.sJam) {
-            p.x = std::max(0.f, cs[j - 1].x - static_cast<float>(b.sJam));
+        if (j > 0 && p.x > cs[j - 1].x - oltre(cs[j - 1]) - b.sJam) {
+            p.x = std::max(0.f, cs[j - 1].x - static_cast<float>(oltre(cs[j - 1]) + b.sJam));
             p.u = std::min(p.u, cs[j - 1].u);
         }
         cs.insert(j, p);
-        ++veicoli[p.id].passo;
-        StatArco& s = ris.archi[l];
-        ++s.entrati;
-        s.vehSecondi += tr.frazione * kPasso;
-        s.vehMetri += p.x;
+        Veicolo& v = veicoli[idDi(p)];
+        ++v.passo;
+        const auto& s = strada(v);
+        v.prossimo = v.passo + 1 < s.size() ? s[v.passo + 1] : kNessuno;
+        attiva(l);
+        StatArco& st = ris.archi[l];
+        ++st.entrati;
+        if (pesante(p)) ++st.pesantiEntrati;
+        st.vehSecondi += tr.frazione * kPasso;
+        st.vehMetri += p.x;
         intervallo[l].vehSecondi += tr.frazione * kPasso;
         intervallo[l].vehMetri += p.x;
+        segnaCambio(l, static_cast<int>(tr.corsia - b.primaCorsia), manovraVerso(l, v.prossimo));
     }
 
     void chiudiIntervallo() {
@@ -857,17 +1261,15 @@ struct Simulazione::Dati {
             p.vehSecondi = iv.vehSecondi;
             p.vehMetri = iv.vehMetri;
             p.codaMax = iv.codaMax;
+            p.sommaTempi = iv.sommaTempi;
             ris.serie.push_back(p);
         }
     }
 
     void passo() {
         genera();
-        if (!archiSemaforizzati.empty()) aggiornaSemafori();
-        if (!rete.incidenti.empty()) {
-            aggiornaIncidenti();
-            cambiCorsia();
-        }
+        if (!rete.incidenti.empty()) aggiornaIncidenti();
+        if (!archiCambio.empty()) cambiCorsie();
         immetti();
         pretese_();
         int ora = 0;
@@ -879,7 +1281,7 @@ struct Simulazione::Dati {
         if (t >= fineIntervallo - 1e-9 || passi >= passiTotali) {
             chiudiIntervallo();
             ++numeroIntervallo;
-            if (rete.scelta == 1 && passi < passiTotali) calcolaPercorsi(false);
+            if (rete.scelta == 1 && passi < passiTotali) rotte->aggiorna(costi());
             inizioIntervallo = t;
             std::fill(intervallo.begin(), intervallo.end(), Intervallo{});
         }
@@ -894,7 +1296,8 @@ struct Simulazione::Dati {
             const ArcoSim& a = archi[arcoDiCorsia[c]];
             for (uint32_t i = 0; i < corsie[c].size(); ++i) {
                 const Posto& p = corsie[c][i];
-                ff += veicoli[p.id].ffFatto + std::min<double>(p.x, a.L) / a.vf;
+                ff += veicoli[idDi(p)].ffFatto +
+                      std::min<double>(p.x, a.L) / velocitaMassima(a, pesante(p));
             }
         }
         for (const auto& coda : code)
@@ -913,19 +1316,51 @@ struct Simulazione::Dati {
         double tempoAncoraInRete = 0;
         for (uint32_t c = 0; c < corsie.size(); ++c)
             for (uint32_t i = 0; i < corsie[c].size(); ++i)
-                tempoAncoraInRete += t - veicoli[corsie[c][i].id].tGen;
+                tempoAncoraInRete += t - veicoli[idDi(corsie[c][i])].tGen;
         ris.ritardoOre = (ritardoArrivati + tempoAncoraInRete - ff + attesa) / 3600;
         ris.inRete = inRete;
         ris.inAttesa = inAttesa;
         for (const auto& cs : corsie)
-            for (uint32_t i = 0; i < cs.size(); ++i) ++ris.od[veicoli[cs[i].id].od].inRete;
+            for (uint32_t i = 0; i < cs.size(); ++i) ++ris.od[veicoli[idDi(cs[i])].od].inRete;
         for (const auto& coda : code)
             for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[veicoli[coda[i]].od].inAttesa;
+
+        for (uint32_t l = 0; l < archi.size(); ++l) {
+            const auto& uscenti = inc.uscenti[archi[l].a];
+            for (size_t j = 0; j < uscenti.size(); ++j) {
+                const uint32_t m = inc.primaManovra[l] + static_cast<uint32_t>(j);
+                const ContoManovra& c = contiManovre[m];
+                if (c.passati == 0) continue;
+                const Manovra& mv = inc.manovre[m];
+                StatManovra s;
+                s.da = l;
+                s.verso = uscenti[j];
+                s.svolta = static_cast<uint8_t>(mv.svolta);
+                s.regola = static_cast<uint8_t>(mv.regola);
+                s.tc = static_cast<float>(mv.tc());
+                s.tf = static_cast<float>(mv.tf());
+                s.passati = c.passati;
+                s.pesanti = c.pesanti;
+                s.sommaRitardi = c.sommaRitardi;
+                ris.manovre.push_back(s);
+            }
+        }
+        for (size_t i = 0; i < rete.od.size(); ++i) {
+            if (generatori[i].senzaPercorso) continue;
+            for (const auto& q : rotte->quote(i))
+                ris.percorsi.push_back({static_cast<uint32_t>(i), rotte->percorso(q.percorso).archi,
+                                        q.quota, q.veicoli});
+        }
     }
 };
 
 Simulazione::Simulazione(const Rete& rete, Diagnostica& diag) : d(new Dati(rete, diag)) {
-    d->prepara();
+    try {
+        d->prepara();
+    } catch (...) {
+        delete d;
+        throw;
+    }
 }
 
 Simulazione::~Simulazione() { delete d; }
@@ -955,11 +1390,15 @@ std::size_t Simulazione::byteModello() const {
     std::size_t b = d->veicoli.capacity() * sizeof(Veicolo);
     for (const auto& c : d->corsie) b += c.byte() + sizeof(c);
     for (const auto& c : d->code) b += c.byte() + sizeof(c);
-    for (const auto& p : d->percorsi) b += p.archi.capacity() * sizeof(uint32_t) + sizeof(p);
-    b += d->archi.capacity() * sizeof(ArcoSim);
-    b += d->capoX.capacity() * (2 * sizeof(double) + sizeof(int32_t) * 2 + sizeof(uint16_t) +
-                                sizeof(float) + sizeof(uint32_t));
-    b += d->pretese.capacity() * sizeof(Pretesa) + d->trasferimenti.capacity() * sizeof(Trasferimento);
+    b += d->rotte->byte();
+    b += d->archi.capacity() * (sizeof(ArcoSim) + sizeof(double) + sizeof(Intervallo));
+    b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
+    b += d->inc.cedeA.capacity() * sizeof(Conflitto);
+    b += d->capoX.capacity() *
+         (2 * sizeof(double) + 4 * sizeof(int32_t) + sizeof(uint16_t) + sizeof(uint8_t) +
+          2 * sizeof(float) + sizeof(uint32_t) * 2 + sizeof(double));
+    b += d->pretese.capacity() * sizeof(Pretesa) +
+         d->trasferimenti.capacity() * sizeof(Trasferimento);
     return b;
 }
 

@@ -14,6 +14,7 @@ constexpr double kPasso = 0.1;  // s
 
 struct StatArco {
     long long entrati = 0, usciti = 0;
+    long long pesantiEntrati = 0;
     double vehSecondi = 0, vehMetri = 0;
     double sommaTempi = 0, sommaRitardi = 0;  // over the vehicles that left
     int codaMax = 0;
@@ -32,21 +33,42 @@ struct PuntoSerie {
     long long usciti = 0;
     double vehSecondi = 0, vehMetri = 0;
     int codaMax = 0;
+    double sommaTempi = 0;  // of the vehicles that left in the interval
+};
+
+// A movement at a node as the report shows it; only movements some vehicle made.
+struct StatManovra {
+    uint32_t da = 0, verso = 0;  // links
+    uint8_t svolta = 0, regola = 0;
+    float tc = 0, tf = 0;
+    long long passati = 0, pesanti = 0;
+    double sommaRitardi = 0;  // on the entering link, against its free-flow time
+};
+
+struct StatPercorso {
+    uint32_t od = 0;
+    std::vector<uint32_t> archi;
+    double quota = 0;       // share at the end of the run
+    long long veicoli = 0;  // assigned to it since the start
 };
 
 struct Risultati {
     std::vector<StatArco> archi;
     std::vector<StatOD> od;
     std::vector<PuntoSerie> serie;  // surveilled links, interval by interval
+    std::vector<StatManovra> manovre;
+    std::vector<StatPercorso> percorsi;
     long long generati = 0, arrivati = 0, inRete = 0, inAttesa = 0;
+    long long pesantiGenerati = 0;
     double vehKm = 0, vehOre = 0;
-    double ritardoOre = 0;  // time spent (on links and waiting) less free-flow time of the distance covered
+    double ritardoOre =
+        0;  // time spent (on links and waiting) less free-flow time of the distance covered
     long long aggiornamenti = 0;  // vehicle-steps
     int massimoInRete = 0;
 };
 
 class Simulazione {
-public:
+  public:
     // The network must come without errors from leggiRete; warnings found here join diag.
     Simulazione(const Rete& rete, Diagnostica& diag);
     ~Simulazione();
@@ -62,9 +84,9 @@ public:
     int veicoliInRete() const;
     int veicoliInAttesa() const;
     std::size_t byteModello() const;  // the model's own allocations
-    const Risultati& risultati();       // closes the open statistics; call once the run is over
+    const Risultati& risultati();     // closes the open statistics; call once the run is over
 
-private:
+  private:
     struct Dati;
     Dati* d;
 };

@@ -11,6 +11,8 @@
 
 #include "testo.h"
 
+#include "incroci.h"
+
 namespace intgrats {
 
 namespace {
@@ -30,7 +32,7 @@ std::string quoziente(double a, double b, int decimali) {
 }
 
 class Righe {
-public:
+  public:
     void operator()(const std::string& s = {}) {
         testo_ += s;
         testo_ += "\r\n";
@@ -45,7 +47,7 @@ public:
     }
     std::string testo() && { return std::move(testo_); }
 
-private:
+  private:
     std::string testo_;
 };
 
@@ -54,7 +56,7 @@ private:
 std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risultati* ris,
                           const Prestazioni& prest) {
     Righe r;
-    r("INTGRATS - rapporto della simulazione");
+    r("INTGRATS - rapporto della simulazione, formato 2");
     r("titolo: " + rete.titolo);
     std::string letti;
     for (const auto& f : rete.fileLetti) letti += (letti.empty() ? "" : ", ") + f;
@@ -63,7 +65,8 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
     r("intervallo (s): " + (rete.intervallo > 0 ? num(rete.intervallo, 1) : "-"));
     r("passo (s): " + num(kPasso, 1));
     r(std::string("scelta del percorso: ") +
-      (rete.scelta == 0 ? "0 (tempi a flusso libero)" : "1 (tempi misurati nell'intervallo precedente)"));
+      (rete.scelta == 0 ? "0 (tempi a flusso libero)"
+                        : "1 (tempi misurati nell'intervallo precedente)"));
     r(std::string("generazione dei veicoli: ") +
       (rete.seme == 0 ? "a intervalli uniformi" : "casuale, seme " + std::to_string(rete.seme)));
     r("tempo di calcolo (s): " + (prest.secondi >= 0 ? num(prest.secondi, 3) : "-"));
@@ -92,12 +95,13 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
     r("veicoli-ore: " + num(ris->vehOre, 3));
     r("velocità media (km/h): " + quoziente(ris->vehKm, ris->vehOre, 1));
     r("ritardo totale rispetto al flusso libero a vf (veicoli-ore): " + num(ris->ritardoOre, 3));
+    r("mezzi pesanti generati: " + std::to_string(ris->pesantiGenerati));
     r();
 
     r("ARCHI");
     r.riga({"arco", "nodo_iniziale", "nodo_finale", "lunghezza_km", "corsie", "entrati", "usciti",
             "flusso_veic/h", "velocità_km/h", "tempo_medio_s", "densità_veic/km", "coda_max_veic",
-            "ritardo_medio_s"});
+            "ritardo_medio_s", "pesanti_%"});
     for (size_t i = 0; i < rete.archi.size(); ++i) {
         const Arco& a = rete.archi[i];
         const StatArco& s = ris->archi[i];
@@ -107,13 +111,16 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
                 num(usciti / ore, 1), quoziente(s.vehMetri * 3.6, s.vehSecondi, 1),
                 quoziente(s.sommaTempi, usciti, 1),
                 num(s.vehSecondi / rete.durata / a.lunghezzaKm, 2), std::to_string(s.codaMax),
-                quoziente(s.sommaRitardi, usciti, 1)});
+                quoziente(s.sommaRitardi, usciti, 1),
+                quoziente(100.0 * static_cast<double>(s.pesantiEntrati),
+                          static_cast<double>(s.entrati), 1)});
     }
     r();
 
     r("FLUSSI O-D");
     r.riga({"flusso", "origine", "destinazione", "generati", "arrivati", "tempo_medio_s",
-            "tempo_min_s", "tempo_max_s", "ritardo_medio_s", "ancora_in_rete", "in_attesa"});
+            "tempo_min_s", "tempo_max_s", "ritardo_medio_s", "ancora_in_rete", "in_attesa",
+            "classe"});
     for (size_t i = 0; i < rete.od.size(); ++i) {
         const RigaOD& o = rete.od[i];
         const StatOD& s = ris->od[i];
@@ -123,20 +130,47 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
                 std::to_string(s.generati), std::to_string(s.arrivati),
                 quoziente(s.sommaTempi, arrivati, 1), c ? num(s.minTempo, 1) : "-",
                 c ? num(s.maxTempo, 1) : "-", quoziente(s.sommaRitardi, arrivati, 1),
-                std::to_string(s.inRete), std::to_string(s.inAttesa)});
+                std::to_string(s.inRete), std::to_string(s.inAttesa), std::to_string(o.classe)});
     }
     r();
 
     r("SERIE PER INTERVALLO");
     r.riga({"arco", "inizio_s", "fine_s", "flusso_veic/h", "velocità_km/h", "densità_veic/km",
-            "coda_max_veic"});
+            "coda_max_veic", "tempo_medio_s"});
     for (const PuntoSerie& p : ris->serie) {
         const Arco& a = rete.archi[p.arco];
         double durata = p.fine - p.inizio;
         r.riga({a.numero, num(p.inizio, 1), num(p.fine, 1),
                 quoziente(static_cast<double>(p.usciti) * 3600, durata, 1),
                 quoziente(p.vehMetri * 3.6, p.vehSecondi, 1),
-                quoziente(p.vehSecondi / a.lunghezzaKm, durata, 2), std::to_string(p.codaMax)});
+                quoziente(p.vehSecondi / a.lunghezzaKm, durata, 2), std::to_string(p.codaMax),
+                quoziente(p.sommaTempi, static_cast<double>(p.usciti), 1)});
+    }
+    r();
+
+    r("MANOVRE AI NODI");
+    r.riga({"nodo", "arco_entrante", "arco_uscente", "svolta", "regola", "tc_s", "tf_s", "veicoli",
+            "flusso_veic/h", "pesanti_%", "ritardo_medio_s"});
+    for (const StatManovra& m : ris->manovre) {
+        const Arco& a = rete.archi[m.da];
+        bool cede = m.regola == static_cast<uint8_t>(Regola::cede) ||
+                    m.regola == static_cast<uint8_t>(Regola::semaforoPermessa);
+        double n = static_cast<double>(m.passati);
+        r.riga({rete.nodi[a.a].numero, a.numero, rete.archi[m.verso].numero,
+                nomeSvolta(static_cast<Svolta>(m.svolta)),
+                nomeRegola(static_cast<Regola>(m.regola)), cede ? num(m.tc, 1) : "-",
+                cede ? num(m.tf, 1) : "-", std::to_string(m.passati), num(n / ore, 1),
+                quoziente(100.0 * static_cast<double>(m.pesanti), n, 1),
+                quoziente(m.sommaRitardi, n, 1)});
+    }
+    r();
+
+    r("PERCORSI");
+    r.riga({"flusso", "quota_finale", "veicoli", "archi"});
+    for (const StatPercorso& p : ris->percorsi) {
+        std::string archi;
+        for (uint32_t l : p.archi) archi += (archi.empty() ? "" : " ") + rete.archi[l].numero;
+        r.riga({rete.od[p.od].numero, num(p.quota, 3), std::to_string(p.veicoli), archi});
     }
     return std::move(r).testo();
 }

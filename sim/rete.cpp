@@ -419,7 +419,9 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
             diag.avviso(r.dove(17, "prima fase"), "arco " + a.numero +
                                                       " senza semaforo: fasi ignorate");
         }
-        a.chiusoAuto = !r.testo(19).empty() && r.testo(19)[0] == '1';
+        const std::string& proibiti = r.testo(19);
+        for (size_t k = 0; k < proibiti.size() && k < 32; ++k)
+            if (proibiti[k] == '1') a.proibiti |= 1u << k;
         a.sorvegliato = !r.testo(20).empty() && r.testo(20)[0] == '1';
 
         if (indice.count(a.numero)) {
@@ -444,13 +446,17 @@ void leggiOD(const Tabella& t, Rete& rete, Diagnostica& diag,
         o.origine = indiceNodo(r, nodi, 2, "origine");
         o.destinazione = indiceNodo(r, nodi, 3, "destinazione");
         auto flusso = r.numero(4, "flusso", limiti::flusso);
-        r.intero(5, "classe di veicolo", 1);
+        auto classe = r.intero(5, "classe di veicolo", 1);
         auto inizio = r.numero(6, "istante iniziale", limiti::istante);
         auto fine = r.numero(7, "istante finale", limiti::istante);
         if (!r.ok) continue;
         if (*fine < *inizio) r.errore(7, "istante finale", "precede l'istante iniziale");
+        if (*classe < 1 || *classe > kClassi)
+            r.errore(5, "classe di veicolo", "la classe " + std::to_string(*classe) +
+                                                 " non esiste: 1 auto, 2 mezzo pesante");
         if (!r.ok) continue;
         o.flusso = *flusso;
+        o.classe = static_cast<int>(*classe);
         o.inizio = *inizio;
         o.fine = *fine;
         const Nodo& no = rete.nodi[o.origine];

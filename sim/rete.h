@@ -36,7 +36,7 @@ struct Arco {
     int corsie = 1;
     int semaforo = 0;  // index into Rete::semafori, -1 none
     int fase1 = 0, fase2 = 0;
-    bool chiusoAuto = false;
+    unsigned proibiti = 0;  // bit k-1 set: closed to vehicle class k (field 19, k-th digit 1)
     bool sorvegliato = false;
 };
 
@@ -46,11 +46,14 @@ struct Semaforo {
     std::vector<double> verdi;
 };
 
+constexpr int kClassi = 2;  // vehicle classes the model knows: 1 car, 2 heavy vehicle
+
 struct RigaOD {
     std::string numero;
     int riga = 0;
     int origine = -1, destinazione = -1;
     double flusso = 0;  // veh/h
+    int classe = 1;     // 1 car, 2 heavy vehicle
     double inizio = 0, fine = 0;
 };
 

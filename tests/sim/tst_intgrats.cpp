@@ -1,156 +1,13 @@
 // Whole runs of intgrats on input folders written as the front end writes them; the facts
 // checked are read back from the report, as a user would read them.
 #include <QtTest>
-
 #include <cmath>
+
+#include "scenario.h"
 
 namespace {
 
-const double e = std::exp(1.0);
-
-// One run's input: rows without their title and header lines, which the fixture adds.
-struct Scenario {
-    QString parametri = "3600\t120\t0\t1\t1";
-    QStringList nodi{"1\t0\t0\t1\t-1\t0", "2\t2\t0\t1\t-2\t0"};
-    QStringList archi, od, semafori, incidenti;
-    QString intestazioneArchi;  // empty: the true row count
-    bool utf8ConLf = false;
-    QStringList senza;  // files not written
-};
-
-// A link row as "2. Memorizza Arco" builds it: speed at capacity vf/2, jam density e*c/(vf/2),
-// both whole, the latter with the Italian thousands separator.
-QString arco(int n, int da, int a, const QString& km, int corsie = 1, double vf = 100,
-             double c = 2000, int semaforo = 0, int fase1 = 0, const QString& proibiti = "00000") {
-    double vc = vf / 2, kj = e * c / vc;
-    long long k = std::llround(kj);
-    QString kjTesto = k >= 1000 ? QString("%1.%2").arg(k / 1000).arg(k % 1000, 3, 10, QChar('0'))
-                                : QString::number(k);
-    return QStringList{QString::number(n), QString::number(da), QString::number(a), km,
-                       QString::number(vf), QString::number(c), QString::number(corsie), "0",
-                       QString::number(std::llround(vc)), kjTesto, "0", "0", "0", "0", "0",
-                       QString::number(semaforo), QString::number(fase1), "0", proibiti, "11111"}
-        .join('\t');
-}
-
-QString flusso(int n, int o, int d, double q, int t0, int t1) {
-    return QString("%1\t%2\t%3\t%4\t1\t%5\t%6\t1\t0\t0\t0\t0\t0\t1").arg(n).arg(o).arg(d).arg(q).arg(t0).arg(t1);
-}
-
-class Rapporto {
-public:
-    explicit Rapporto(const QByteArray& b = {}) : grezzo(b) {
-        QByteArray t = b.startsWith("\xEF\xBB\xBF") ? b.mid(3) : b;
-        righe = QString::fromUtf8(t).split("\r\n");
-    }
-    QByteArray grezzo;
-    QStringList righe;
-
-    bool haSezione(const QString& nome) const { return righe.contains(nome); }
-    QStringList sezione(const QString& nome) const {
-        QStringList s;
-        for (qsizetype i = righe.indexOf(nome) + 1; i > 0 && i < righe.size() && !righe[i].isEmpty(); ++i)
-            s << righe[i];
-        return s;
-    }
-    double riepilogo(const QString& inizio) const {
-        for (const auto& r : sezione("RIEPILOGO"))
-            if (r.startsWith(inizio)) return r.section(": ", -1).toDouble();
-        return NAN;
-    }
-    QList<QMap<QString, QString>> tabella(const QString& nome) const {
-        QStringList s = sezione(nome);
-        QList<QMap<QString, QString>> t;
-        if (s.isEmpty()) return t;
-        QStringList colonne = s[0].split('\t');
-        for (qsizetype i = 1; i < s.size(); ++i) {
-            QStringList v = s[i].split('\t');
-            QMap<QString, QString> riga;
-            for (qsizetype k = 0; k < colonne.size() && k < v.size(); ++k) riga[colonne[k]] = v[k];
-            t << riga;
-        }
-        return t;
-    }
-    // The row whose first column holds numero.
-    QMap<QString, QString> riga(const QString& nome, const QString& numero) const {
-        QStringList s = sezione(nome);
-        QString chiave = s.isEmpty() ? QString() : s[0].section('\t', 0, 0);
-        for (const auto& r : tabella(nome))
-            if (r.value(chiave) == numero) return r;
-        return {};
-    }
-    double valore(const QString& nome, const QString& numero, const QString& colonna) const {
-        return riga(nome, numero).value(colonna, "nan").toDouble();
-    }
-};
-
-struct Esito {
-    int codice = -1;
-    Rapporto rapporto;
-    bool scritto = false;
-};
-
-void scrivi(const QString& percorso, const QString& titolo, const QString& intestazione,
-            const QStringList& righe, bool utf8ConLf) {
-    QStringList tutte{titolo, intestazione};
-    tutte += righe;
-    QString a_capo = utf8ConLf ? "\n" : "\r\n";
-    QByteArray b = utf8ConLf ? QByteArray("\xEF\xBB\xBF") + (tutte.join(a_capo) + a_capo).toUtf8()
-                             : (tutte.join(a_capo) + a_capo).toLatin1();
-    QFile f(percorso);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
-
-Esito esegui(const Scenario& s) {
-    Esito esito;
-    QTemporaryDir cartella;
-    if (!cartella.isValid()) return esito;
-    auto dentro = [&](const QString& n) { return cartella.filePath(n); };
-    auto scriviSe = [&](const QString& nome, const QString& titolo, const QString& intestazione,
-                        const QStringList& righe) {
-        if (!s.senza.contains(nome)) scrivi(dentro(nome), titolo, intestazione, righe, s.utf8ConLf);
-    };
-    QStringList master{"prova", s.parametri, "\\", "\\", "FileNodi.dat", "FileArchi.dat",
-                       "FileSemafori.dat", "FileMatriceOD.dat", "FileIncidenti.dat"};
-    for (int i = 0; i < 4; ++i) master << "none";
-    master << "Risultat.txt";
-    for (int i = 0; i < 19; ++i) master << "none";
-    if (!s.senza.contains("master.int")) {
-        QFile f(dentro("master.int"));
-        if (!f.open(QIODevice::WriteOnly)) return esito;
-        f.write((master.join("\r\n") + "\r\n").toLatin1());
-    }
-    scriviSe("FileNodi.dat", "Dati sui Nodi", QString("%1\t1\t1").arg(s.nodi.size()), s.nodi);
-    scriviSe("FileArchi.dat", "Dati sugli Archi",
-             s.intestazioneArchi.isEmpty() ? QString("%1\t1\t1\t1\t1\t1").arg(s.archi.size())
-                                           : s.intestazioneArchi,
-             s.archi);
-    scriviSe("FileMatriceOD.dat", "Dati sui flussi", QString("%1\t0\t0\t1").arg(s.od.size()), s.od);
-    scriviSe("FileSemafori.dat", "Dati sui Semafori",
-             s.semafori.isEmpty() ? "0\t0\t0" : QString::number(s.semafori.size()), s.semafori);
-    scriviSe("FileIncidenti.dat", "Dati sugli Incidenti", QString::number(s.incidenti.size()),
-             s.incidenti);
-
-    QProcess p;
-    p.setWorkingDirectory(cartella.path());
-    p.start(QStringLiteral(CARTELLA_BIN "/intgrats"), {"master.int"});
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return esito;
-    esito.codice = p.exitCode();
-    QFile r(dentro("Risultat.txt"));
-    if (r.open(QIODevice::ReadOnly)) {
-        esito.scritto = true;
-        esito.rapporto = Rapporto(r.readAll());
-    }
-    return esito;
-}
-
-Scenario unArco(const QString& km, double q, int t0, int t1, double c = 2000) {
-    Scenario s;
-    s.archi << arco(1, 1, 2, km, 1, 100, c);
-    s.od << flusso(1, 1, 2, q, t0, t1);
-    return s;
-}
+using namespace scenario;
 
 // The lines of a report that may differ between two runs of the same files.
 QStringList senzaTempi(const Rapporto& r) {
@@ -164,7 +21,7 @@ QStringList senzaTempi(const Rapporto& r) {
 
 class TstIntgrats : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // vf 100, vc 50, c 2000 per lane, kj = e*c/vc throughout.
     void equilibrio_data() {
         QTest::addColumn<double>("flusso");
@@ -173,7 +30,8 @@ private slots:
         QTest::addColumn<double>("tolleranza");
         QTest::newRow("one vehicle crosses 2 km in 72 s") << 1.0 << "tempo_medio_s" << 72.0 << 0.1;
         QTest::newRow("200 veh/h run at about 98 km/h") << 200.0 << "velocità_km/h" << 98.0 << 1.0;
-        QTest::newRow("1000 veh/h run at about 88 km/h") << 1000.0 << "velocità_km/h" << 88.0 << 1.5;
+        QTest::newRow("1000 veh/h run at about 88 km/h")
+            << 1000.0 << "velocità_km/h" << 88.0 << 1.5;
     }
     void equilibrio() {
         QFETCH(double, flusso);
@@ -239,7 +97,8 @@ private slots:
         Esito con = esegui(s);
         QCOMPARE(senza.codice, 0);
         QCOMPARE(con.codice, 0);
-        double ritardo = con.rapporto.riepilogo("ritardo totale") - senza.rapporto.riepilogo("ritardo totale");
+        double ritardo =
+            con.rapporto.riepilogo("ritardo totale") - senza.rapporto.riepilogo("ritardo totale");
         double coda = con.rapporto.valore("ARCHI", "1", "coda_max_veic") -
                       senza.rapporto.valore("ARCHI", "1", "coda_max_veic");
         QVERIFY2(std::fabs(ritardo - 111.1) <= 0.05 * 111.1, qPrintable(QString::number(ritardo)));
@@ -248,7 +107,8 @@ private slots:
         s.incidenti = QStringList{"1\t2\t2\t600\t1800"};
         Esito tutte = esegui(s);
         for (const auto& r : tutte.rapporto.tabella("SERIE PER INTERVALLO"))
-            if (r["arco"] == "2" && r["inizio_s"].toDouble() >= 720 && r["fine_s"].toDouble() <= 1800)
+            if (r["arco"] == "2" && r["inizio_s"].toDouble() >= 720 &&
+                r["fine_s"].toDouble() <= 1800)
                 QCOMPARE(r["flusso_veic/h"], QString("0.0"));
     }
 
@@ -284,14 +144,15 @@ private slots:
             generati += g;
         }
         QCOMPARE(double(generati), r.riepilogo("veicoli generati"));
-        QCOMPARE(r.riepilogo("veicoli generati"),
-                 r.riepilogo("veicoli arrivati") + r.riepilogo("veicoli ancora nella rete") +
-                     r.riepilogo("veicoli in attesa all'origine"));
+        QCOMPARE(r.riepilogo("veicoli generati"), r.riepilogo("veicoli arrivati") +
+                                                      r.riepilogo("veicoli ancora nella rete") +
+                                                      r.riepilogo("veicoli in attesa all'origine"));
         QVERIFY(r.riepilogo("veicoli ancora nella rete") > 0);  // the run ends mid-demand
 
         // The closed link carries nobody; the pair without a route is a warning, not a fault.
         QCOMPARE(r.valore("ARCHI", "5", "entrati"), 0.0);
-        QVERIFY(r.valore("ARCHI", "4", "entrati") > 0);  // congestion spreads vehicles on both paths
+        QVERIFY(r.valore("ARCHI", "4", "entrati") >
+                0);  // congestion spreads vehicles on both paths
         QCOMPARE(r.valore("FLUSSI O-D", "3", "generati"), 0.0);
         QVERIFY(r.sezione("AVVISI").filter("nessun percorso da 4 a 1").size() == 1);
 

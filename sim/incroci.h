@@ -1,0 +1,87 @@
+// Movements at nodes: each pair (entering link, leaving link) with its turn, the movements it
+// gives way to, its gap-acceptance times and the lanes that serve it.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <vector>
+
+#include "rete.h"
+
+namespace intgrats {
+
+enum class Svolta : uint8_t { destra, dritto, sinistra, inversione };
+
+enum class Regola : uint8_t {
+    precedenza,       // gives way to nobody
+    cede,             // gives way without a signal
+    semaforo,         // signal, no conflict in its green
+    semaforoPermessa  // signal, gives way within its green (permitted turn)
+};
+
+// A movement given way to: its entering and leaving links.
+struct Conflitto {
+    uint32_t da, verso;
+};
+
+// Found by Incroci::manovra from its two links, which it does not repeat.
+struct Manovra {
+    uint32_t primoCede = 0;  // into Incroci::cedeA
+    uint16_t nCede = 0;
+    uint16_t ordine = 0;                   // who decides first at the node: higher priority first
+    uint8_t corsiaMin = 0, corsiaMax = 0;  // lanes of `da` that serve it, counted from the kerb
+    Svolta svolta = Svolta::dritto;
+    Regola regola = Regola::precedenza;
+    uint8_t tempi = 0;  // into kTempiCritici
+
+    double tc() const;  // s, for a car
+    double tf() const;
+};
+
+struct Incroci {
+    std::vector<std::vector<uint32_t>> entranti, uscenti;  // links per node, in link order
+    std::vector<uint32_t> primaManovra;  // per link: its first movement at its end node
+    std::vector<uint16_t>
+        posizioneUscente;  // per link: its place among its start node's leaving links
+    std::vector<Manovra> manovre;
+    std::vector<Conflitto> cedeA;  // movements given way to, per movement
+
+    // verso must leave the node da enters; routes only ever join links that way.
+    uint32_t manovra(uint32_t da, uint32_t verso) const {
+        assert(primaManovra[da] + posizioneUscente[verso] < manovre.size());
+        return primaManovra[da] + posizioneUscente[verso];
+    }
+};
+
+// Gap-acceptance times of the Highway Capacity Manual 2000: two-way stop control, two-lane major
+// street (Exhibit 17-5), and the permitted left turn at a signal (Chapter 16, Appendix C).
+struct TempiCritici {
+    double tc, tf;
+};
+constexpr TempiCritici kSinistraPrincipale{4.1, 2.2};
+constexpr TempiCritici kDestraSecondaria{6.2, 3.3};
+constexpr TempiCritici kDrittoSecondaria{6.5, 4.0};
+constexpr TempiCritici kSinistraSecondaria{7.1, 3.5};
+constexpr TempiCritici kSinistraPermessa{4.5, 2.5};
+inline constexpr TempiCritici kTempiCritici[] = {{0, 0},
+                                                 kSinistraPrincipale,
+                                                 kDestraSecondaria,
+                                                 kDrittoSecondaria,
+                                                 kSinistraSecondaria,
+                                                 kSinistraPermessa};
+inline double Manovra::tc() const { return kTempiCritici[tempi].tc; }
+inline double Manovra::tf() const { return kTempiCritici[tempi].tf; }
+
+// Movements, turns and priorities from the nodes' coordinates (x east, y north, driving on the
+// right). Lanes are marked afterwards by segnaCorsie.
+Incroci costruisciIncroci(const Rete& rete);
+
+// Lanes per movement from the demand each movement carries (veh/h, per movement): turns from the
+// kerb lanes, lefts from the median lanes, each movement's share of lanes by its demand; a
+// lane is shared when no movement holds most of it.
+void segnaCorsie(const Rete& rete, Incroci& inc, const std::vector<double>& domanda);
+
+const char* nomeSvolta(Svolta s);
+const char* nomeRegola(Regola r);
+
+}  // namespace intgrats

@@ -1,0 +1,209 @@
+#include "percorsi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+#include "classi.h"
+
+namespace intgrats {
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+}
+
+Instradamento::Instradamento(const Rete& rete, const Incroci& inc,
+                             const std::vector<double>& tLibero)
+    : rete_(rete), inc_(inc), tLibero_(tLibero), righe_(rete.od.size()) {
+    // A* needs an estimate that never overstates: the straight line at the quickest pace any
+    // link allows. Without every node's coordinates the search is plain Dijkstra.
+    bool coordinate = true;
+    for (const Nodo& n : rete.nodi) coordinate &= n.coordinate;
+    double kappa = kInf;
+    for (size_t l = 0; coordinate && l < rete.archi.size(); ++l) {
+        const Nodo &p = rete.nodi[rete.archi[l].da], &q = rete.nodi[rete.archi[l].a];
+        double km = std::hypot(q.xKm - p.xKm, q.yKm - p.yKm);
+        if (km > 0) kappa = std::min(kappa, tLibero[l] / km);
+    }
+    kappa_ = coordinate && std::isfinite(kappa) ? kappa : 0;
+    dist_.resize(rete.nodi.size());
+    via_.resize(rete.nodi.size());
+    timbro_.assign(rete.nodi.size(), 0);
+}
+
+bool Instradamento::cerca(size_t riga, const std::vector<double>& costo,
+                          std::vector<uint32_t>& strada) {
+    const RigaOD& od = rete_.od[riga];
+    if (++ora_ == 0) {
+        std::fill(timbro_.begin(), timbro_.end(), 0);
+        ora_ = 1;
+    }
+    const Nodo& meta = rete_.nodi[od.destinazione];
+    auto stima = [&](int n) {
+        if (kappa_ == 0) return 0.0;
+        const Nodo& p = rete_.nodi[n];
+        return kappa_ * std::hypot(meta.xKm - p.xKm, meta.yKm - p.yKm);
+    };
+    using Voce = std::pair<double, int>;
+    std::priority_queue<Voce, std::vector<Voce>, std::greater<>> coda;
+    dist_[od.origine] = 0;
+    via_[od.origine] = -1;
+    timbro_[od.origine] = ora_;
+    coda.push({stima(od.origine), od.origine});
+    bool trovato = false;
+    while (!coda.empty()) {
+        auto [f, n] = coda.top();
+        coda.pop();
+        if (n == od.destinazione) {
+            trovato = true;
+            break;
+        }
+        if (f > dist_[n] + stima(n)) continue;  // superseded entry
+        for (uint32_t l : inc_.uscenti[n]) {
+            const Arco& a = rete_.archi[l];
+            if (arcoChiusoA(a, od.classe)) continue;
+            double nd = dist_[n] + costo[l];
+            int m = a.a;
+            if (timbro_[m] != ora_ || nd < dist_[m]) {
+                timbro_[m] = ora_;
+                dist_[m] = nd;
+                via_[m] = static_cast<int32_t>(l);
+                coda.push({nd + stima(m), m});
+            } else if (nd == dist_[m] && via_[m] > static_cast<int32_t>(l)) {
+                via_[m] = static_cast<int32_t>(l);  // ties to the lower link number
+            }
+        }
+    }
+    if (!trovato) return false;
+    strada.clear();
+    for (int n = od.destinazione; n != od.origine; n = rete_.archi[via_[n]].da)
+        strada.push_back(static_cast<uint32_t>(via_[n]));
+    std::reverse(strada.begin(), strada.end());
+    return true;
+}
+
+uint32_t Instradamento::nuovo(std::vector<uint32_t> strada) {
+    uint32_t id;
+    if (!liberi_.empty()) {
+        id = liberi_.back();
+        liberi_.pop_back();
+    } else {
+        id = static_cast<uint32_t>(percorsi_.size());
+        percorsi_.emplace_back();
+    }
+    Percorso& p = percorsi_[id];
+    p.archi = std::move(strada);
+    p.tLibero = 0;
+    for (uint32_t l : p.archi) p.tLibero += tLibero_[l];
+    p.riferimenti = 0;
+    p.attuale = true;
+    return id;
+}
+
+void Instradamento::libera(uint32_t id) {
+    Percorso& p = percorsi_[id];
+    if (p.attuale || p.riferimenti > 0) return;
+    std::vector<uint32_t>().swap(p.archi);
+    liberi_.push_back(id);
+}
+
+bool Instradamento::iniziale(size_t riga) {
+    std::vector<uint32_t> strada;
+    if (!cerca(riga, tLibero_, strada)) return false;
+    Riga& r = righe_[riga];
+    r.quote = {{nuovo(std::move(strada)), 1.0, 0}};
+    r.assegnati = {0};
+    r.totale = 0;
+    return true;
+}
+
+void Instradamento::aggiorna(const std::vector<double>& costo) {
+    ++aggiornamenti_;
+    // Successive averages: the k-th new split moves 1/(k+2) of the way to the logit split.
+    const double passo = std::max(1.0 / (aggiornamenti_ + 2), kPassoMinimo);
+    std::vector<uint32_t> strada;
+    std::vector<double> tempo;
+    for (size_t i = 0; i < righe_.size(); ++i) {
+        Riga& r = righe_[i];
+        if (r.quote.empty()) continue;
+        if (cerca(i, costo, strada)) {
+            bool nota = false;
+            for (const Quota& q : r.quote) nota |= percorsi_[q.percorso].archi == strada;
+            if (!nota) {
+                if (r.quote.size() >= kMassimoPercorsi) {
+                    // Room for the newcomer: the least used route goes.
+                    size_t via = 0;
+                    for (size_t k = 1; k < r.quote.size(); ++k)
+                        if (r.quote[k].quota <= r.quote[via].quota) via = k;
+                    percorsi_[r.quote[via].percorso].attuale = false;
+                    libera(r.quote[via].percorso);
+                    r.quote.erase(r.quote.begin() + static_cast<long>(via));
+                }
+                r.quote.push_back({nuovo(strada), 0.0, 0});
+            }
+        }
+        tempo.assign(r.quote.size(), 0);
+        double minimo = kInf;
+        for (size_t k = 0; k < r.quote.size(); ++k) {
+            for (uint32_t l : percorsi_[r.quote[k].percorso].archi) tempo[k] += costo[l];
+            minimo = std::min(minimo, tempo[k]);
+        }
+        double somma = 0;
+        for (double& t : tempo) {
+            t = minimo > 0 ? std::exp(-kTheta * (t - minimo) / minimo) : (t == minimo ? 1.0 : 0.0);
+            somma += t;
+        }
+        double totale = 0;
+        for (size_t k = 0; k < r.quote.size(); ++k) {
+            r.quote[k].quota = (1 - passo) * r.quote[k].quota + passo * tempo[k] / somma;
+            totale += r.quote[k].quota;
+        }
+        // Routes nobody takes any more leave the set.
+        for (size_t k = r.quote.size(); k-- > 0;) {
+            if (r.quote.size() > 1 && r.quote[k].quota < 0.01 * totale) {
+                totale -= r.quote[k].quota;
+                percorsi_[r.quote[k].percorso].attuale = false;
+                libera(r.quote[k].percorso);
+                r.quote.erase(r.quote.begin() + static_cast<long>(k));
+            }
+        }
+        for (Quota& q : r.quote) q.quota /= totale;
+        r.assegnati.assign(r.quote.size(), 0);
+        r.totale = 0;
+    }
+}
+
+uint32_t Instradamento::assegna(size_t riga) {
+    Riga& r = righe_[riga];
+    size_t scelta = 0;
+    double ritardo = -kInf;
+    for (size_t k = 0; k < r.quote.size(); ++k) {
+        double d = r.quote[k].quota * (r.totale + 1) - r.assegnati[k];
+        if (d > ritardo) {
+            ritardo = d;
+            scelta = k;
+        }
+    }
+    ++r.assegnati[scelta];
+    ++r.totale;
+    ++r.quote[scelta].veicoli;
+    uint32_t id = r.quote[scelta].percorso;
+    ++percorsi_[id].riferimenti;
+    return id;
+}
+
+void Instradamento::lascia(uint32_t id) {
+    --percorsi_[id].riferimenti;
+    libera(id);
+}
+
+std::size_t Instradamento::byte() const {
+    std::size_t b = percorsi_.capacity() * sizeof(Percorso) + righe_.capacity() * sizeof(Riga);
+    for (const Percorso& p : percorsi_) b += p.archi.capacity() * sizeof(uint32_t);
+    for (const Riga& r : righe_)
+        b += r.quote.capacity() * sizeof(Quota) + r.assegnati.capacity() * sizeof(uint32_t);
+    return b;
+}
+
+}  // namespace intgrats

@@ -1,0 +1,76 @@
+// Route choice: shortest routes by link costs (A* on the nodes' coordinates), and for each O-D
+// row a small set of routes whose shares move, interval after interval, by successive averages
+// toward a logit split of the routes' measured times. Deterministic: no random draw anywhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "incroci.h"
+#include "rete.h"
+
+namespace intgrats {
+
+struct Percorso {
+    std::vector<uint32_t> archi;
+    double tLibero = 0;
+    int riferimenti = 0;   // vehicles on it
+    bool attuale = false;  // still in its row's set
+};
+
+class Instradamento {
+  public:
+    static constexpr int kMassimoPercorsi = 4;    // routes kept per O-D row
+    static constexpr double kTheta = 5;           // logit weight of the relative time difference
+    static constexpr double kPassoMinimo = 0.05;  // successive averages never slow below this step
+
+    Instradamento(const Rete& rete, const Incroci& inc, const std::vector<double>& tLibero);
+
+    // First routes by free-flow times; false for a row no route joins.
+    bool iniziale(size_t riga);
+    // A new interval's split toward the routes' times under costo (s per link).
+    void aggiorna(const std::vector<double>& costo);
+
+    // The route of the row's next vehicle: the route furthest behind its share.
+    uint32_t assegna(size_t riga);
+    void lascia(uint32_t percorso);
+
+    const Percorso& percorso(uint32_t id) const { return percorsi_[id]; }
+    std::size_t byte() const;
+
+    // For the report: a row's routes with their current share.
+    struct Quota {
+        uint32_t percorso;
+        double quota;
+        long long veicoli;  // assigned since the start
+    };
+    const std::vector<Quota>& quote(size_t riga) const { return righe_[riga].quote; }
+
+  private:
+    struct Riga {
+        std::vector<Quota> quote;
+        std::vector<uint32_t> assegnati;  // since the last split
+        uint32_t totale = 0;
+    };
+
+    bool cerca(size_t riga, const std::vector<double>& costo, std::vector<uint32_t>& strada);
+    uint32_t nuovo(std::vector<uint32_t> strada);
+    void libera(uint32_t id);
+
+    const Rete& rete_;
+    const Incroci& inc_;
+    const std::vector<double>& tLibero_;
+    double kappa_ = 0;  // s per km: no link is quicker than this, the A* estimate
+    std::vector<Percorso> percorsi_;
+    std::vector<uint32_t> liberi_;
+    std::vector<Riga> righe_;
+    int aggiornamenti_ = 0;
+
+    // Search scratch, reset by stamps.
+    std::vector<double> dist_;
+    std::vector<int32_t> via_;
+    std::vector<uint32_t> timbro_;
+    uint32_t ora_ = 0;
+};
+
+}  // namespace intgrats

@@ -1,0 +1,70 @@
+// Route choice 1: route splits that settle, measured from the report.
+#include <QtTest>
+#include <cmath>
+
+#include "scenario.h"
+
+using namespace scenario;
+
+class TstPercorsi : public QObject {
+    Q_OBJECT
+  private slots:
+    // 2000 veh/h between two routes, the shorter 230 s and the longer 252 s at free flow. At a
+    // user equilibrium (Wardrop's first principle) both routes in use take about the same time;
+    // after the first three intervals the routes' times stay within 10 % of each other and
+    // each interval's flow on each route within 20 % of that route's mean.
+    void dueStradeSiAssestano() {
+        Scenario s;
+        s.parametri = "3600\t300\t0\t1\t1";
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1.5\t0.5\t4\t0\t0", "3\t1.5\t-0.8\t4\t0\t0",
+                             "4\t3\t0\t2\t-4\t0"};
+        s.archi << arco(1, 1, 2, "1.6", 1, 50, 1800) << arco(2, 2, 4, "1.6", 1, 50, 1800)
+                << arco(3, 1, 3, "1.75", 1, 50, 1800) << arco(4, 3, 4, "1.75", 1, 50, 1800);
+        s.od << flusso(1, 1, 4, 2000, 0, 3600);
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        const Rapporto& r = es.rapporto;
+        QCOMPARE(r.tabella("PERCORSI").size(), 2);
+        auto a1 = r.serie("1"), a2 = r.serie("2"), b1 = r.serie("3"), b2 = r.serie("4");
+        QCOMPARE(a1.size(), 12);
+        QList<double> qa, qb;
+        for (int i = 3; i < 12; ++i) {
+            double ta = a1[i]["tempo_medio_s"].toDouble() + a2[i]["tempo_medio_s"].toDouble();
+            double tb = b1[i]["tempo_medio_s"].toDouble() + b2[i]["tempo_medio_s"].toDouble();
+            QVERIFY2(
+                std::fabs(ta - tb) <= 0.10 * std::max(ta, tb),
+                qPrintable(QString("intervallo %1: %2 s contro %3 s").arg(i + 1).arg(ta).arg(tb)));
+            qa << a1[i]["flusso_veic/h"].toDouble();
+            qb << b1[i]["flusso_veic/h"].toDouble();
+        }
+        for (const QList<double>& q : {qa, qb}) {
+            double media = 0;
+            for (double x : q) media += x / q.size();
+            QVERIFY(media > 300);
+            for (double x : q)
+                QVERIFY2(std::fabs(x - media) <= 0.20 * media,
+                         qPrintable(QString("%1 contro %2").arg(x).arg(media)));
+        }
+    }
+
+    // Route choice 0 keeps the free-flow route: one route, all vehicles on it.
+    void sceltaZero() {
+        Scenario s;
+        s.parametri = "1800\t300\t0\t0\t1";
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1.5\t0.5\t4\t0\t0", "3\t1.5\t-0.8\t4\t0\t0",
+                             "4\t3\t0\t2\t-4\t0"};
+        s.archi << arco(1, 1, 2, "1.6", 1, 50, 1800) << arco(2, 2, 4, "1.6", 1, 50, 1800)
+                << arco(3, 1, 3, "1.75", 1, 50, 1800) << arco(4, 3, 4, "1.75", 1, 50, 1800);
+        s.od << flusso(1, 1, 4, 2000, 0, 1800);
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        auto p = es.rapporto.tabella("PERCORSI");
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(p[0]["archi"], QString("1 2"));
+        QCOMPARE(p[0]["veicoli"], QString("1000"));
+        QCOMPARE(es.rapporto.valore("ARCHI", "3", "entrati"), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPercorsi)
+#include "tst_percorsi.moc"
