@@ -1,0 +1,312 @@
+// A city-sized network through the real windows, offscreen: "Apri Rete", a repaint, "1. Salva
+// file Nodi", a click on a node, "2. Memorizza Arco", typing in the document, "Salva Rete" and
+// "Nuova Rete", each timed, beside reading and splitting the same file once, and the memory the
+// open adds. Fixed seed. --breve runs a small network for CI.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "ContenitoreFil.h"
+#include "MenuGE.h"
+#include "areatesto.h"
+#include "aspetto.h"
+#include "documentorete.h"
+#include "esegui.h"
+#include "filedati.h"
+#include "finestre.h"
+#include "nod.h"
+#include "numeri.h"
+#include "nuov.h"
+#include "superficiedisegno.h"
+
+namespace {
+QElapsedTimer orologio;
+double ms() { return double(orologio.nsecsElapsed()) / 1e6; }
+
+long kbMemoria(const char* voce) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& riga : f.readAll().split('\n'))
+        if (riga.startsWith(voce)) return riga.mid(int(qstrlen(voce))).trimmed().split(' ')[0].toLong();
+    return -1;
+}
+
+// Answers the next window called `nome` as soon as it is shown, and notes when it showed up and
+// when it was answered, so that the time a user spends in a dialog is left out of the figures.
+struct Risposta {
+    double mostrata = -1, data = -1;
+};
+class Risponditore : public QObject {
+  public:
+    Risponditore(const QString& nome, std::function<void(QWidget*)> azione, Risposta* r)
+        : nome_(nome), azione_(std::move(azione)), r_(r) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType() && o->objectName() == nome_ &&
+            static_cast<QWidget*>(o)->isWindow()) {
+            qApp->removeEventFilter(this);
+            r_->mostrata = ms();
+            auto* w = static_cast<QWidget*>(o);
+            QTimer::singleShot(0, w, [this, w] {
+                azione_(w);
+                r_->data = ms();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+  private:
+    QString nome_;
+    std::function<void(QWidget*)> azione_;
+    Risposta* r_;
+};
+
+Risposta* rispondi(const QString& nome, std::function<void(QWidget*)> azione) {
+    auto* r = new Risposta;
+    new Risponditore(nome, std::move(azione), r);
+    return r;
+}
+
+void accettaFile(QWidget* w, const QString& percorso) {
+    auto* d = static_cast<QFileDialog*>(w);
+    d->selectFile(percorso);
+    if (auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        nome->setText(percorso);
+    static_cast<QDialog*>(d)->accept();
+}
+void rifiuta(QWidget* w) { static_cast<QDialog*>(w)->reject(); }
+
+struct Rete {
+    int nodi, archi, flussi;
+};
+
+// A jittered grid of nodes joined to their grid neighbours, as a city's streets are, and
+// random origin-destination flows; the six input files beside it.
+QPoint scriviRete(const Rete& r, QSize area, const QString& drs) {
+    QRandomGenerator caso(20250611);
+    const int colonne = int(std::ceil(std::sqrt(double(r.nodi))));
+    const int righe = (r.nodi + colonne - 1) / colonne;
+    const double dx = double(area.width() - 40) / colonne, dy = double(area.height() - 40) / righe;
+    ElencoRighe testo, nodi, archi, od;
+    DocumentoRete doc(testo);
+    doc.aggiungiBanner();
+    doc.aggiungiRigheSimulazione({}, {}, QStringLiteral("3600"));
+    FileDati::reimposta(nodi, FileDati::TitoloNodi);
+    FileDati::reimposta(archi, FileDati::TitoloArchi);
+    FileDati::reimposta(od, FileDati::TitoloFlussi);
+    std::vector<QPoint> pos(size_t(r.nodi));
+    for (int n = 0; n < r.nodi; ++n) {
+        pos[size_t(n)] = QPoint(20 + int((n % colonne) * dx) + caso.bounded(int(dx / 2) + 1),
+                                20 + int((n / colonne) * dy) + caso.bounded(int(dy / 2) + 1));
+        const QString numero = QString::number(n + 1);
+        doc.aggiungiNodo(numero, pos[size_t(n)].x(), pos[size_t(n)].y());
+        nodi.Append(FileDati::rigaNodo({numero, QString::number(pos[size_t(n)].x() / 100.0),
+                                        QString::number(pos[size_t(n)].y() / 100.0),
+                                        QStringLiteral("4 intermedio")}));
+    }
+    std::vector<std::pair<int, int>> coppie;
+    for (int n = 0; n < r.nodi; ++n) {
+        if ((n + 1) % colonne && n + 1 < r.nodi) coppie.push_back({n, n + 1}), coppie.push_back({n + 1, n});
+        if (n + colonne < r.nodi) coppie.push_back({n, n + colonne}), coppie.push_back({n + colonne, n});
+    }
+    for (size_t k = coppie.size(); k > 1; --k) std::swap(coppie[k - 1], coppie[caso.bounded(quint32(k))]);
+    coppie.resize(std::min(coppie.size(), size_t(r.archi)));
+    const auto derivati = FileDati::calcolaDerivati(QStringLiteral("50"), QStringLiteral("1000"));
+    int a = 0;
+    for (auto [da, verso] : coppie) {
+        const QString s = QString::number(da + 1), e = QString::number(verso + 1);
+        doc.aggiungiArco(++a, s, e);
+        archi.Append(FileDati::rigaArco(a, {s, e, QStringLiteral("120"), QStringLiteral("50"),
+                                            QStringLiteral("1000"), QStringLiteral("1"),
+                                            QStringLiteral("0"), QStringLiteral("0"),
+                                            QStringLiteral("0"), QStringLiteral("00000"),
+                                            QStringLiteral("11111")},
+                                        derivati));
+    }
+    for (int f = 1; f <= r.flussi; ++f) {
+        const QString s = QString::number(caso.bounded(1, r.nodi + 1));
+        const QString e = QString::number(caso.bounded(1, r.nodi + 1));
+        const QString v = QString::number(caso.bounded(50, 900));
+        doc.aggiungiPercorso(f, s, e, v);
+        od.Append(FileDati::rigaFlusso(f, {s, e, v, QStringLiteral("0"), QStringLiteral("3600")}));
+    }
+    testo.SaveToFile(drs);
+    nodi.SaveToFile(FileDati::Nodi);
+    archi.SaveToFile(FileDati::Archi);
+    od.SaveToFile(FileDati::MatriceOD);
+    ElencoRighe master;
+    for (const QString& l : FileDati::righeMaster(QStringLiteral("citta"), QStringLiteral("3600"),
+                                                  QStringLiteral("120"), QStringLiteral("1")))
+        master.Append(l);
+    master.SaveToFile(FileDati::Master);
+    ElencoRighe sem, inc;
+    sem.Append(FileDati::TitoloSemafori);
+    sem.Append(FileDati::NessunSemaforo);
+    sem.SaveToFile(FileDati::Semafori);
+    inc.Append(FileDati::TitoloIncidenti);
+    inc.Append(FileDati::NessunIncidente);
+    inc.SaveToFile(FileDati::Incidenti);
+    return pos[size_t(r.nodi / 2)];
+}
+
+// A step as the user sees it: until the window has been updated after it.
+double finoAlRidisegno(double inizio) {
+    QApplication::processEvents();
+    return ms() - inizio;
+}
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void riga(const char* passo, double tempo, double obiettivo) {
+    std::printf("%-44s %9.1f ms   (obiettivo %s%.0f ms)%s\n", passo, tempo,
+                obiettivo < 1 ? "" : "<= ", obiettivo, tempo <= obiettivo ? "" : "  FUORI OBIETTIVO");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(TitoloApplicazione);
+    registraSostitutiCaratteri();
+    const bool breve = app.arguments().contains(QStringLiteral("--breve"));
+    const Rete rete = breve ? Rete{2000, 5000, 700} : Rete{27404, 69234, 10000};
+    orologio.start();
+
+    QTemporaryDir cartella;
+    QDir::setCurrent(cartella.path());
+    Finestre& f = CreaFinestre();
+    TMenuGEN* mw = f.MenuGEN;
+    mw->resize(1600, 1000);
+    mw->show();
+    QApplication::processEvents();
+    const QString drs = QDir(cartella.path()).filePath(QStringLiteral("citta.drs"));
+    const QPoint scelto = scriviRete(rete, mw->disegno->size(), drs);
+    QFile carico(QStringLiteral("/proc/loadavg"));
+    if (carico.open(QIODevice::ReadOnly))
+        std::printf("carico della macchina (loadavg): %s", carico.readAll().constData());
+    std::printf("rete: %d nodi, %d archi, %d flussi; finestra %dx%d, disegno %dx%d\n", rete.nodi,
+                rete.archi, rete.flussi, mw->width(), mw->height(), mw->disegno->width(),
+                mw->disegno->height());
+
+    // Touching the data once: read the file and split it into lines.
+    double t = ms();
+    ElencoRighe lettura;
+    lettura.LoadFromFile(drs);
+    const double letturaMs = ms() - t;
+    std::printf("documento: %d righe, %lld byte\n", lettura.Count(), qint64(QFileInfo(drs).size()));
+    lettura.Clear();
+
+    QApplication::processEvents();
+    const long primaKb = kbMemoria("VmRSS:");
+    Risposta* r = rispondi(QStringLiteral("DialogoApri"), [&](QWidget* w) { accettaFile(w, drs); });
+    t = ms();
+    QTest::mouseClick(mw->ApriRete, Qt::LeftButton);
+    const double apri = finoAlRidisegno(r->data), apriTutto = ms() - t;
+    const long dopoKb = kbMemoria("VmRSS:");
+    std::printf("aperta: NumNodi %d, NumArchi %d, NumPercorsi %d, righe %d\n\n", mw->NumNodi,
+                mw->NumArchi, mw->NumPercorsi, mw->datirete->righe().Count());
+
+    std::vector<double> ridisegni;
+    for (int k = 0; k < 7; ++k) {
+        t = ms();
+        mw->repaint();
+        ridisegni.push_back(ms() - t);
+    }
+
+    t = ms();
+    QTest::mouseClick(mw->InizializzaNodi, Qt::LeftButton);
+    const double salvaNodi = finoAlRidisegno(t);
+
+    // A click on a node's disc, through the window as a user's click comes.
+    const QPoint centro = mw->disegno->geometry().topLeft() + scelto;
+    t = ms();
+    QTest::mouseClick(mw->windowHandle(), Qt::LeftButton, {}, centro);
+    const double clic = finoAlRidisegno(t);
+    const QString preso = mw->NodoIniziale->text();
+    mw->NodoFinale->setText(QStringLiteral("1"));
+
+    std::vector<double> archi;
+    for (int k = 0; k < 5; ++k) {
+        mw->NodoIniziale->setText(QString::number(k + 2));
+        mw->NodoFinale->setText(QString::number(k + 3));
+        t = ms();
+        QTest::mouseClick(mw->MemorizzaArco, Qt::LeftButton);
+        archi.push_back(finoAlRidisegno(t));
+    }
+
+    // Keys typed into the document, each with the frame it causes.
+    std::vector<double> tasti;
+    mw->datirete->setFocus();
+    for (const QChar c : QStringLiteral("abcdefghij")) {
+        t = ms();
+        QTest::keyClick(mw->datirete, c.toLatin1());
+        mw->datirete->repaint();
+        tasti.push_back(ms() - t);
+    }
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Backspace}) {
+        t = ms();
+        QTest::keyClick(mw->datirete, k);
+        mw->datirete->repaint();
+        tasti.push_back(ms() - t);
+    }
+    for (int k = 0; k < 10; ++k) QTest::keyClick(mw->datirete, Qt::Key_Backspace);
+
+    r = rispondi(QStringLiteral("DialogoSalva"), [&](QWidget* w) {
+        accettaFile(w, QDir(cartella.path()).filePath(QStringLiteral("copia.drs")));
+    });
+    t = ms();
+    QTest::mouseClick(mw->SalvaRete, Qt::LeftButton);
+    const double salva = finoAlRidisegno(r->data);
+    const bool uguali = [&] {
+        QFile b(QDir(cartella.path()).filePath(QStringLiteral("copia.drs")));
+        return b.open(QIODevice::ReadOnly) && b.readAll() == mw->datirete->righe().comeByte();
+    }();
+
+    Risposta* destinazione = rispondi(QStringLiteral("CartellaDiDestinazione"), rifiuta);
+    Risposta* nuova = rispondi(QStringLiteral("nuova"), rifiuta);
+    t = ms();
+    QTest::mouseClick(mw->NuovaRete, Qt::LeftButton);
+    const double nuovaMs = (nuova->mostrata - destinazione->data) + finoAlRidisegno(nuova->data);
+
+    std::printf("%-44s %9.1f ms\n", "lettura e divisione in righe del file", letturaMs);
+    riga("Apri Rete (dalla risposta al dialogo)", apri, 1000);
+    std::printf("%-44s %9.1f ms\n", "Apri Rete (dal clic, dialogo compreso)", apriTutto);
+    riga("ridisegno completo (mediana di 7)", mediana(ridisegni), 16);
+    std::printf("%-44s %9.1f ms\n", "ridisegno completo (massimo)",
+                *std::max_element(ridisegni.begin(), ridisegni.end()));
+    riga("1. Salva file Nodi", salvaNodi, 500);
+    riga("clic su un nodo", clic, 16);
+    std::printf("    nodo preso: \"%s\"\n", qPrintable(preso));
+    riga("2. Memorizza Arco (mediana di 5)", mediana(archi), 10);
+    std::printf("%-44s %9.1f ms\n", "2. Memorizza Arco (massimo)",
+                *std::max_element(archi.begin(), archi.end()));
+    riga("tasto in datirete con ridisegno (mediana)", mediana(tasti), 16);
+    riga("tasto in datirete con ridisegno (massimo)",
+         *std::max_element(tasti.begin(), tasti.end()), 16);
+    riga("Salva Rete (dalla risposta al dialogo)", salva, 300);
+    std::printf("    file salvato uguale al documento: %s\n", uguali ? "si" : "NO");
+    riga("Nuova Rete (senza i due dialoghi)", nuovaMs, 300);
+    std::printf("memoria aggiunta dall'apertura: %.1f MB (VmRSS %.1f -> %.1f MB), picco %.1f MB\n",
+                (dopoKb - primaKb) / 1024.0, primaKb / 1024.0, dopoKb / 1024.0,
+                kbMemoria("VmHWM:") / 1024.0);
+    DistruggiFinestre();
+    return 0;
+}
