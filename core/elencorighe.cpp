@@ -107,65 +107,74 @@ QByteArray inCodifica(Codifica c, const QString& testo) {
 
 }  // namespace
 
-ElencoRighe::ElencoRighe(std::unique_ptr<Pezzi> pezzi) : pezzi_(std::move(pezzi)) {}
-
 int ElencoRighe::Count() const {
-    const int n = pezzi_->conta();
-    return pezzi_->pezzo(n - 1).isEmpty() ? n - 1 : n;
+    const int n = pezzi_.conta();
+    return pezzi_.pezzo(n - 1).isEmpty() ? n - 1 : n;
 }
 
 QString ElencoRighe::Strings(int i) const {
     // The open final piece is empty, so reading it needs no rule of its own.
-    if (i < 0 || i >= pezzi_->conta()) return {};
-    return pezzi_->pezzo(i).left(LunghezzaMassimaRiga);
+    if (i < 0 || i >= pezzi_.conta()) return {};
+    return pezzi_.pezzo(i).left(LunghezzaMassimaRiga);
 }
 
 void ElencoRighe::setStrings(int i, const QString& s) {
-    if (i < 0 || i >= pezzi_->conta()) return;
-    const QStringList parti = dividi(s);
-    pezzi_->sostituisci(i, parti.first());
-    if (parti.size() > 1) pezzi_->inserisci(i + 1, parti.mid(1));
+    if (i < 0 || i >= pezzi_.conta()) return;
+    pezzi_.sostituisci(i, 1, dividi(s));
 }
 
 void ElencoRighe::Append(const QString& s) {
-    const QStringList parti = dividi(s);
-    const int ultimo = pezzi_->conta() - 1;
-    if (pezzi_->pezzo(ultimo).isEmpty()) {
+    QStringList parti = dividi(s);
+    const int ultimo = pezzi_.conta() - 1;
+    if (pezzi_.pezzo(ultimo).isEmpty()) {
         // s then CR LF: s fills the open final piece and a new one opens after it.
-        pezzi_->sostituisci(ultimo, parti.first());
-        for (qsizetype k = 1; k < parti.size(); ++k) pezzi_->aggiungi(parti[k]);
-        pezzi_->aggiungi(QString());
+        parti.append(QString());
+        pezzi_.sostituisci(ultimo, 1, std::move(parti));
     } else {
-        for (const QString& p : parti) pezzi_->aggiungi(p);
+        pezzi_.sostituisci(ultimo + 1, 0, std::move(parti));
     }
 }
 
 void ElencoRighe::inserisci(int i, const QString& s) {
-    if (i < 0 || i >= pezzi_->conta()) return;
-    pezzi_->inserisci(i, dividi(s));
+    if (i < 0 || i >= pezzi_.conta()) return;
+    pezzi_.sostituisci(i, 0, dividi(s));
 }
 
-void ElencoRighe::Clear() { pezzi_->sostituisciTutto(QStringList{QString()}); }
+void ElencoRighe::Clear() { pezzi_.sostituisci(0, pezzi_.conta(), QStringList{QString()}); }
 
 QString ElencoRighe::Text() const {
-    const int n = pezzi_->conta();
+    const int n = pezzi_.conta();
+    qsizetype lunghezza = 2 * qsizetype(n - 1);
+    for (int i = 0; i < n; ++i) lunghezza += pezzi_.pezzo(i).size();
     QString testo;
+    testo.reserve(lunghezza);
     for (int i = 0; i < n; ++i) {
         if (i > 0) testo += CrLf;
-        testo += pezzi_->pezzo(i);
+        testo += pezzi_.pezzo(i);
     }
     return testo;
 }
 
 void ElencoRighe::setText(const QString& testo) {
-    const QStringList nuovi = dividi(testo);
+    QStringList nuovi = dividi(testo);
     // An unchanged text is left alone, so a text area keeps its cursor and scroll position.
-    if (nuovi.size() == pezzi_->conta()) {
+    if (nuovi.size() == pezzi_.conta()) {
         bool uguali = true;
-        for (int i = 0; uguali && i < nuovi.size(); ++i) uguali = pezzi_->pezzo(i) == nuovi[i];
+        for (int i = 0; uguali && i < nuovi.size(); ++i) uguali = pezzi_.pezzo(i) == nuovi[i];
         if (uguali) return;
     }
-    pezzi_->sostituisciTutto(nuovi);
+    pezzi_.sostituisci(0, pezzi_.conta(), std::move(nuovi));
+}
+
+PuntoTesto ElencoRighe::sostituisciTratto(PuntoTesto da, PuntoTesto a, const QString& testo) {
+    QStringList parti = dividi(testo);
+    const int ultima = int(parti.size()) - 1;
+    const PuntoTesto fine{da.riga + ultima,
+                          int(parti[ultima].size()) + (ultima == 0 ? da.colonna : 0)};
+    parti.first().prepend(QStringView(pezzi_.pezzo(da.riga)).left(da.colonna));
+    parti.last().append(QStringView(pezzi_.pezzo(a.riga)).mid(a.colonna));
+    pezzi_.sostituisci(da.riga, a.riga - da.riga + 1, std::move(parti));
+    return fine;
 }
 
 void ElencoRighe::caricaByte(const QByteArray& byte) {

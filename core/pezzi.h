@@ -1,46 +1,37 @@
 #pragma once
-// The store under an ElencoRighe: the pieces of its text (split at every CR LF), nothing more.
-// There are always at least one piece; pieces never hold CR or LF.
+// The store under an ElencoRighe: the pieces of its text (split at every CR LF) in one array.
+// There is always at least one piece, and no piece holds CR or LF. Every change is one
+// replacement of a run of pieces, told to whoever watches the store, so that a text area can
+// show it and an index can follow it without reading the text again.
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-class Pezzi {
+// Told after each change: the pieces [da, da + tolti) became the pieces [da, da + aggiunti).
+class OsservatorePezzi {
   public:
-    virtual ~Pezzi() = default;
-    virtual int conta() const = 0;
-    virtual QString pezzo(int i) const = 0;
-    virtual void sostituisci(int i, const QString& testo) = 0;
-    virtual void aggiungi(const QString& testo) = 0;
-    virtual void sostituisciTutto(const QStringList& pezzi) = 0;
+    virtual void pezziCambiati(int da, int tolti, int aggiunti) = 0;
 
-    // Puts `nuovi` before piece i (0 <= i <= conta()). The fallback rewrites the whole store;
-    // a store that can insert in place should say so.
-    virtual void inserisci(int i, const QStringList& nuovi) {
-        QStringList tutti;
-        tutti.reserve(conta() + nuovi.size());
-        for (int k = 0; k < conta(); ++k) tutti.append(pezzo(k));
-        for (int k = 0; k < nuovi.size(); ++k) tutti.insert(i + k, nuovi[k]);
-        sostituisciTutto(tutti);
-    }
+  protected:
+    ~OsservatorePezzi() = default;
 };
 
-// In-memory store: simulator files, tests, benchmarks.
-class PezziInMemoria : public Pezzi {
+class Pezzi {
   public:
-    PezziInMemoria() : pezzi_(1) {}
-    int conta() const override { return int(pezzi_.size()); }
-    QString pezzo(int i) const override { return pezzi_[size_t(i)]; }
-    void sostituisci(int i, const QString& testo) override { pezzi_[size_t(i)] = testo; }
-    void aggiungi(const QString& testo) override { pezzi_.push_back(testo); }
-    void sostituisciTutto(const QStringList& pezzi) override {
-        pezzi_.assign(pezzi.begin(), pezzi.end());
-        if (pezzi_.empty()) pezzi_.emplace_back();
-    }
-    void inserisci(int i, const QStringList& nuovi) override {
-        pezzi_.insert(pezzi_.begin() + i, nuovi.begin(), nuovi.end());
-    }
+    Pezzi() : pezzi_(1) {}
+    Pezzi(const Pezzi&) = delete;
+    Pezzi& operator=(const Pezzi&) = delete;
+
+    int conta() const { return int(pezzi_.size()); }
+    const QString& pezzo(int i) const { return pezzi_[i]; }
+
+    // Replaces [da, da + tolti) with `nuovi`; the store is never left without a piece.
+    void sostituisci(int da, int tolti, QStringList nuovi);
+
+    void osserva(OsservatorePezzi* o) { osservatori_.push_back(o); }
+    void smettiDiOsservare(OsservatorePezzi* o);
 
   private:
-    std::vector<QString> pezzi_;
+    QStringList pezzi_;
+    std::vector<OsservatorePezzi*> osservatori_;
 };

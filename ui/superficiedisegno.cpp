@@ -18,8 +18,33 @@ QImage& SuperficieDisegno::tela() {
 }
 
 void SuperficieDisegno::sostituisciImmagine(QImage nuova) {
+    pittore_.reset();
     immagine_ = std::move(nuova);
     update();
+}
+
+QPainter& SuperficieDisegno::pittore() {
+    QImage& img = tela();
+    if (!pittore_ || pittore_->device() != &img) {
+        pittore_.reset();
+        pittore_.emplace(&img);
+    }
+    return *pittore_;
+}
+
+void SuperficieDisegno::daAggiornare(const QRect& r) {
+    if (lotti_ > 0) {
+        sporco_ |= r;
+        return;
+    }
+    pittore_.reset();  // the picture is whole again before it is shown or read
+    update(r);
+}
+
+void SuperficieDisegno::chiudiLotto() {
+    pittore_.reset();
+    update(sporco_);
+    sporco_ = QRect();
 }
 
 void SuperficieDisegno::impostaPennello(const QColor& c) {
@@ -28,38 +53,38 @@ void SuperficieDisegno::impostaPennello(const QColor& c) {
 }
 
 void SuperficieDisegno::linea(QPoint da, QPoint a) {
-    QPainter p(&tela());
+    QPainter& p = pittore();
     p.setPen(QPen(penna_, 1));
     p.drawLine(da, a);
-    update(QRect(da, a).normalized().adjusted(-1, -1, 1, 1));
+    daAggiornare(QRect(da, a).normalized().adjusted(-1, -1, 1, 1));
 }
 
 void SuperficieDisegno::ellisse(const QRect& riquadro) {
-    QPainter p(&tela());
+    QPainter& p = pittore();
     p.setPen(QPen(penna_, 1));
     p.setBrush(pennello_);
     // The box is inclusive of both corners, as the glyph geometry gives it.
     p.drawEllipse(QRect(riquadro.topLeft(), riquadro.size() - QSize(1, 1)));
-    update(riquadro.adjusted(-1, -1, 1, 1));
+    daAggiornare(riquadro.adjusted(-1, -1, 1, 1));
 }
 
 void SuperficieDisegno::riempi(const QRect& r) {
-    QPainter p(&tela());
+    QPainter& p = pittore();
     p.fillRect(r, pennello_);
-    update(r);
+    daAggiornare(r);
 }
 
 void SuperficieDisegno::testo(QPoint angolo, const QString& t) {
     QFont f = QApplication::font();
     f.setPointSize(8);
-    QPainter p(&tela());
+    QPainter& p = pittore();
     p.setFont(f);
     const QFontMetrics fm = p.fontMetrics();
     const QRect r(angolo, QSize(fm.horizontalAdvance(t), fm.height()));
     p.fillRect(r, pennello_);
     p.setPen(Qt::black);
     p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);
-    update(r);
+    daAggiornare(r);
 }
 
 void SuperficieDisegno::paintEvent(QPaintEvent* e) {

@@ -3,12 +3,30 @@
 // with the pen and brush colours that the last drawing operation left.
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+#include <optional>
 
 class SuperficieDisegno : public QWidget {
     Q_OBJECT
 public:
     explicit SuperficieDisegno(QWidget* genitore);
+
+    // A whole pass of glyphs (a redraw, an open) paints with one painter and asks for one
+    // repaint at the end, as many small ones would cost more than the glyphs; the pixels are
+    // those of the glyphs painted one by one. Ends also when the pass stops on a failure.
+    class Lotto {
+    public:
+        explicit Lotto(SuperficieDisegno& s) : s_(s) { ++s_.lotti_; }
+        ~Lotto() {
+            if (--s_.lotti_ == 0) s_.chiudiLotto();
+        }
+        Lotto(const Lotto&) = delete;
+        Lotto& operator=(const Lotto&) = delete;
+
+    private:
+        SuperficieDisegno& s_;
+    };
 
     bool haImmagine() const { return !immagine_.isNull(); }
     const QImage& immagine() const { return immagine_; }
@@ -37,6 +55,12 @@ protected:
 
 private:
     QImage& tela();  // the picture, created white at the surface's size when there is none
+    QPainter& pittore();  // a painter on the picture, the batch's own while a Lotto is open
+    void daAggiornare(const QRect& r);
+    void chiudiLotto();
+    std::optional<QPainter> pittore_;
+    QRect sporco_;
+    int lotti_ = 0;
     QColor penna_{Qt::black};
     QColor pennello_{Qt::white};
     QImage immagine_;

@@ -50,6 +50,52 @@ class TestElencoRighe : public QObject {
         CasiRighe::esegui(e);
     }
 
+    // The one edit a text area makes: a stretch of text replaced, told to whoever watches.
+    void tratto_data() {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QList<int>>("daA");  // da.riga, da.colonna, a.riga, a.colonna
+        QTest::addColumn<QString>("nuovo");
+        QTest::addColumn<QString>("atteso");
+        QTest::addColumn<QList<int>>("fine");
+        QTest::addColumn<QList<int>>("notifica");  // da, tolti, aggiunti
+        QTest::newRow("inserisci") << "a\r\nb" << QList{0, 1, 0, 1} << "x" << "ax\r\nb"
+                                   << QList{0, 2} << QList{0, 1, 1};
+        QTest::newRow("togli in riga") << "abc" << QList{0, 1, 0, 2} << "" << "ac" << QList{0, 1}
+                                       << QList{0, 1, 1};
+        QTest::newRow("unisci righe") << "ab\r\ncd\r\n" << QList{0, 1, 1, 1} << "" << "ad\r\n"
+                                      << QList{0, 1} << QList{0, 2, 1};
+        QTest::newRow("spezza") << "ab" << QList{0, 1, 0, 1} << "x\ny" << "ax\r\nyb"
+                                << QList{1, 1} << QList{0, 1, 2};
+        QTest::newRow("pezzo finale aperto") << "ab\r\n" << QList{1, 0, 1, 0} << "z"
+                                             << "ab\r\nz" << QList{1, 1} << QList{1, 1, 1};
+        QTest::newRow("a capo in fondo") << "ab" << QList{0, 2, 0, 2} << "\r\n" << "ab\r\n"
+                                         << QList{1, 0} << QList{0, 1, 2};
+        QTest::newRow("tutto via") << "a\r\nb\r\nc" << QList{0, 0, 2, 1} << "" << ""
+                                   << QList{0, 0} << QList{0, 3, 1};
+    }
+    void tratto() {
+        QFETCH(QString, testo);
+        QFETCH(QList<int>, daA);
+        QFETCH(QString, nuovo);
+        QFETCH(QString, atteso);
+        QFETCH(QList<int>, fine);
+        QFETCH(QList<int>, notifica);
+        struct Registro : OsservatorePezzi {
+            QList<int> visto;
+            void pezziCambiati(int da, int tolti, int aggiunti) override {
+                visto = {da, tolti, aggiunti};
+            }
+        } registro;
+        ElencoRighe e;
+        e.setText(testo);
+        e.osserva(&registro);
+        const PuntoTesto f = e.sostituisciTratto({daA[0], daA[1]}, {daA[2], daA[3]}, nuovo);
+        e.smettiDiOsservare(&registro);
+        QCOMPARE(e.Text(), atteso);
+        QCOMPARE((QList<int>{f.riga, f.colonna}), fine);
+        QCOMPARE(registro.visto, notifica);
+    }
+
     void byte_data() {
         QTest::addColumn<QByteArray>("letti");
         QTest::addColumn<QString>("testo");
