@@ -1,110 +1,10 @@
 #include "elencorighe.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <array>
-
 #include "testofile.h"
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
-
-// Any break (CR LF, lone CR, lone LF) ends a piece, so no piece ever holds CR or LF.
-QStringList dividi(const QString& testo) {
-    QStringList pezzi;
-    const qsizetype n = testo.size();
-    qsizetype inizio = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = testo[i].unicode();
-        if (c != u'\r' && c != u'\n') continue;
-        pezzi.append(testo.mid(inizio, i - inizio));
-        if (c == u'\r' && i + 1 < n && testo[i + 1] == u'\n') ++i;
-        inizio = i + 1;
-    }
-    pezzi.append(testo.mid(inizio));
-    return pezzi;
-}
-
-// Windows-1252 by hand: Qt's converter depends on ICU being there and substitutes SUB, not "?".
-// The five holes map to the C1 code points, as Windows itself decodes them.
-constexpr std::array<char16_t, 32> Cp1252Alto = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString daAnsi(QByteArrayView byte) {
-    QString s(byte.size(), Qt::Uninitialized);
-    QChar* out = s.data();
-    for (const char b : byte) {
-        const auto u = static_cast<unsigned char>(b);
-        *out++ = QChar(u >= 0x80 && u < 0xA0 ? Cp1252Alto[u - 0x80] : char16_t(u));
-    }
-    return s;
-}
-
-char versoAnsi(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return char(c);
-    for (size_t k = 0; k < Cp1252Alto.size(); ++k)
-        if (Cp1252Alto[k] == c) return char(0x80 + k);
-    return '?';
-}
-
-QByteArray inAnsi(const QString& testo) {
-    QByteArray byte;
-    byte.reserve(testo.size());
-    for (qsizetype i = 0; i < testo.size(); ++i) {
-        const QChar c = testo[i];
-        // A character beyond the BMP is one character, so one substitute.
-        if (c.isHighSurrogate() && i + 1 < testo.size() && testo[i + 1].isLowSurrogate()) ++i;
-        byte.append(versoAnsi(c.unicode()));
-    }
-    return byte;
-}
-
-struct Rilevata {
-    Codifica codifica;
-    int lunghezzaBom;
-};
-
-Rilevata rileva(const QByteArray& byte) {
-    if (byte.startsWith("\xEF\xBB\xBF")) return {Codifica::Utf8, 3};
-    if (byte.startsWith("\xFF\xFE")) return {Codifica::Utf16LE, 2};
-    if (byte.startsWith("\xFE\xFF")) return {Codifica::Utf16BE, 2};
-    return {Codifica::Ansi, 0};
-}
-
-QStringConverter::Encoding comeQt(Codifica c) {
-    switch (c) {
-        case Codifica::Utf16LE:
-            return QStringConverter::Utf16LE;
-        case Codifica::Utf16BE:
-            return QStringConverter::Utf16BE;
-        default:
-            return QStringConverter::Utf8;
-    }
-}
-
-QString decodifica(Codifica c, QByteArrayView byte) {
-    if (c == Codifica::Ansi || c == Codifica::Nessuna) return daAnsi(byte);
-    // The mark is already skipped: a second one belongs to the text.
-    QStringDecoder d(comeQt(c), QStringConverter::Flag::ConvertInitialBom);
-    return d.decode(byte);
-}
-
-QByteArray inCodifica(Codifica c, const QString& testo) {
-    switch (c) {
-        case Codifica::Utf8:
-            return QByteArray("\xEF\xBB\xBF") +
-                   QStringEncoder(QStringConverter::Utf8).encode(testo);
-        case Codifica::Utf16LE:
-            return QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE).encode(testo);
-        case Codifica::Utf16BE:
-            return QByteArray("\xFE\xFF") + QStringEncoder(QStringConverter::Utf16BE).encode(testo);
-        default:
-            return inAnsi(testo);
-    }
-}
-
+using Codifiche::dividi;
 }  // namespace
 
 int ElencoRighe::Count() const {
@@ -155,8 +55,9 @@ QString ElencoRighe::Text() const {
     return testo;
 }
 
-void ElencoRighe::setText(const QString& testo) {
-    QStringList nuovi = dividi(testo);
+void ElencoRighe::setText(const QString& testo) { impostaPezzi(dividi(testo)); }
+
+void ElencoRighe::impostaPezzi(QStringList nuovi) {
     // An unchanged text is left alone, so a text area keeps its cursor and scroll position.
     if (nuovi.size() == pezzi_.conta()) {
         bool uguali = true;
@@ -178,13 +79,17 @@ PuntoTesto ElencoRighe::sostituisciTratto(PuntoTesto da, PuntoTesto a, const QSt
 }
 
 void ElencoRighe::caricaByte(const QByteArray& byte) {
-    const Rilevata r = rileva(byte);
+    const Codifiche::Rilevata r = Codifiche::rileva(byte);
     codifica_ = r.codifica;
-    setText(decodifica(r.codifica, QByteArrayView(byte).sliced(r.lunghezzaBom)));
+    const QByteArrayView resto = QByteArrayView(byte).sliced(r.lunghezzaBom);
+    impostaPezzi(r.codifica == Codifica::Ansi
+                     ? Codifiche::dividiAnsi(resto)
+                     : dividi(Codifiche::decodifica(r.codifica, resto)));
 }
 
 QByteArray ElencoRighe::comeByte() const {
-    return inCodifica(codifica_ == Codifica::Nessuna ? Codifica::Ansi : codifica_, Text());
+    return Codifiche::inCodifica(codifica_ == Codifica::Nessuna ? Codifica::Ansi : codifica_,
+                                 pezzi_);
 }
 
 void ElencoRighe::LoadFromFile(const QString& percorso) {

@@ -4,9 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "codifiche.h"
 #include "pezzi.h"
-
-enum class Codifica { Nessuna, Ansi, Utf8, Utf16LE, Utf16BE };
 
 // A place in the text: piece `riga`, before character `colonna` of it.
 struct PuntoTesto {
@@ -52,6 +51,7 @@ class ElencoRighe {
     void smettiDiOsservare(OsservatorePezzi* o) { pezzi_.smettiDiOsservare(o); }
 
   private:
+    void impostaPezzi(QStringList nuovi);
     Pezzi pezzi_;
     Codifica codifica_ = Codifica::Nessuna;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -94,6 +95,40 @@ class TestElencoRighe : public QObject {
         QCOMPARE(e.Text(), atteso);
         QCOMPARE((QList<int>{f.riga, f.colonna}), fine);
         QCOMPARE(registro.visto, notifica);
+    }
+
+    // Bytes straight to pieces and pieces straight to bytes agree with decoding the whole text
+    // and splitting it, and with encoding the joined text, on random and damaged input.
+    void percorsiDiMassa() {
+        QRandomGenerator caso(99);
+        const QByteArray alfabeto("ab\r\n\r\n\t ,.-\x80\x81\x9f\xa0\xe8\xff\xc3\xa0\x00", 22);
+        const QList<QByteArray> bom = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+        for (int prova = 0; prova < 3000; ++prova) {
+            QByteArray b = bom[caso.bounded(int(bom.size()))];
+            for (int k = caso.bounded(60); k > 0; --k) b += alfabeto[caso.bounded(int(alfabeto.size()))];
+            ElencoRighe e;
+            e.caricaByte(b);
+            const Codifiche::Rilevata r = Codifiche::rileva(b);
+            const QString piano = Codifiche::decodifica(r.codifica, QByteArrayView(b).sliced(r.lunghezzaBom));
+            const QStringList attesi = Codifiche::dividi(piano);
+            QStringList letti;
+            for (int i = 0; i < e.pezzi().conta(); ++i) letti << e.pezzi().pezzo(i);
+            QCOMPARE(letti, attesi);
+            QCOMPARE(e.codifica(), r.codifica);
+            QCOMPARE(e.comeByte(), Codifiche::inCodifica(r.codifica, e.Text()));
+        }
+        const QStringList caratteri = {"a", "\t", "\u00e8", "\u20ac", "\u0153", "\u4e2d", "\U0001F600",
+                                       QString(QChar(0xD800)), "\r\n", "\n"};
+        for (Codifica c : {Codifica::Ansi, Codifica::Utf8, Codifica::Utf16LE, Codifica::Utf16BE}) {
+            for (int prova = 0; prova < 300; ++prova) {
+                QString t;
+                for (int k = caso.bounded(30); k > 0; --k) t += caratteri[caso.bounded(int(caratteri.size()))];
+                ElencoRighe e;
+                e.caricaByte(Codifiche::inCodifica(c, QString()));  // remembers c
+                e.setText(t);
+                QCOMPARE(e.comeByte(), Codifiche::inCodifica(c, e.Text()));
+            }
+        }
     }
 
     void byte_data() {
