@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <malloc.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -35,6 +38,17 @@
 namespace {
 QElapsedTimer orologio;
 double ms() { return double(orologio.nsecsElapsed()) / 1e6; }
+// The GUI thread's own processor time: on a busy machine it tells the work from the waiting.
+double cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+struct Tempo {
+    double ms = 0, cpu = 0;
+};
+Tempo adesso() { return {ms(), cpu()}; }
+Tempo dal(const Tempo& t) { return {ms() - t.ms, cpu() - t.cpu}; }
 
 long kbMemoria(const char* voce) {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -47,7 +61,7 @@ long kbMemoria(const char* voce) {
 // Answers the next window called `nome` as soon as it is shown, and notes when it showed up and
 // when it was answered, so that the time a user spends in a dialog is left out of the figures.
 struct Risposta {
-    double mostrata = -1, data = -1;
+    Tempo mostrata, data;
 };
 class Risponditore : public QObject {
   public:
@@ -59,11 +73,11 @@ class Risponditore : public QObject {
         if (e->type() == QEvent::Show && o->isWidgetType() && o->objectName() == nome_ &&
             static_cast<QWidget*>(o)->isWindow()) {
             qApp->removeEventFilter(this);
-            r_->mostrata = ms();
+            r_->mostrata = adesso();
             auto* w = static_cast<QWidget*>(o);
             QTimer::singleShot(0, w, [this, w] {
                 azione_(w);
-                r_->data = ms();
+                r_->data = adesso();
                 deleteLater();
             });
         }
@@ -165,19 +179,25 @@ QPoint scriviRete(const Rete& r, QSize area, const QString& drs) {
 }
 
 // A step as the user sees it: until the window has been updated after it.
-double finoAlRidisegno(double inizio) {
+Tempo finoAlRidisegno(const Tempo& inizio) {
     QApplication::processEvents();
-    return ms() - inizio;
+    return dal(inizio);
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+Tempo mediana(std::vector<Tempo> v) {
+    std::sort(v.begin(), v.end(), [](const Tempo& a, const Tempo& b) { return a.ms < b.ms; });
+    return v.empty() ? Tempo() : v[v.size() / 2];
+}
+Tempo massimo(const std::vector<Tempo>& v) {
+    return *std::max_element(v.begin(), v.end(),
+                             [](const Tempo& a, const Tempo& b) { return a.ms < b.ms; });
 }
 
-void riga(const char* passo, double tempo, double obiettivo) {
-    std::printf("%-44s %9.1f ms   (obiettivo %s%.0f ms)%s\n", passo, tempo,
-                obiettivo < 1 ? "" : "<= ", obiettivo, tempo <= obiettivo ? "" : "  FUORI OBIETTIVO");
+void riga(const char* passo, const Tempo& t, double obiettivo = 0) {
+    std::printf("%-46s %8.1f ms  (cpu %7.1f ms)", passo, t.ms, t.cpu);
+    if (obiettivo > 0)
+        std::printf("  obiettivo <= %.0f ms%s", obiettivo, t.ms <= obiettivo ? "" : "  FUORI OBIETTIVO");
+    std::printf("\n");
 }
 }  // namespace
 
@@ -207,74 +227,77 @@ int main(int argc, char** argv) {
                 mw->disegno->height());
 
     // Touching the data once: read the file and split it into lines.
-    double t = ms();
+    Tempo t = adesso();
     ElencoRighe lettura;
     lettura.LoadFromFile(drs);
-    const double letturaMs = ms() - t;
+    const Tempo letturaT = dal(t);
     std::printf("documento: %d righe, %lld byte\n", lettura.Count(), qint64(QFileInfo(drs).size()));
     lettura.Clear();
 
     QApplication::processEvents();
+    malloc_trim(0);  // what building the files freed goes back, so the open's growth shows
     const long primaKb = kbMemoria("VmRSS:");
     Risposta* r = rispondi(QStringLiteral("DialogoApri"), [&](QWidget* w) { accettaFile(w, drs); });
-    t = ms();
+    t = adesso();
     QTest::mouseClick(mw->ApriRete, Qt::LeftButton);
-    const double apri = finoAlRidisegno(r->data), apriTutto = ms() - t;
+    const Tempo apri = finoAlRidisegno(r->data), apriTutto = dal(t);
     const long dopoKb = kbMemoria("VmRSS:");
-    std::printf("aperta: NumNodi %d, NumArchi %d, NumPercorsi %d, righe %d\n\n", mw->NumNodi,
-                mw->NumArchi, mw->NumPercorsi, mw->datirete->righe().Count());
+    std::printf("aperta: NumNodi %d, NumArchi %d, NumPercorsi %d, righe %d, aree %zu\n",
+                mw->NumNodi, mw->NumArchi, mw->NumPercorsi, mw->datirete->righe().Count(),
+                mw->areeNodi().size());
 
-    std::vector<double> ridisegni;
+    std::vector<Tempo> ridisegni;
     for (int k = 0; k < 7; ++k) {
-        t = ms();
+        t = adesso();
         mw->repaint();
-        ridisegni.push_back(ms() - t);
+        ridisegni.push_back(dal(t));
     }
 
-    t = ms();
+    t = adesso();
     QTest::mouseClick(mw->InizializzaNodi, Qt::LeftButton);
-    const double salvaNodi = finoAlRidisegno(t);
+    const Tempo salvaNodi = finoAlRidisegno(t);
 
     // A click on a node's disc, through the window as a user's click comes.
     const QPoint centro = mw->disegno->geometry().topLeft() + scelto;
-    t = ms();
+    t = adesso();
     QTest::mouseClick(mw->windowHandle(), Qt::LeftButton, {}, centro);
-    const double clic = finoAlRidisegno(t);
+    const Tempo clic = finoAlRidisegno(t);
     const QString preso = mw->NodoIniziale->text();
-    mw->NodoFinale->setText(QStringLiteral("1"));
 
-    std::vector<double> archi;
+    std::vector<Tempo> archi;
     for (int k = 0; k < 5; ++k) {
         mw->NodoIniziale->setText(QString::number(k + 2));
         mw->NodoFinale->setText(QString::number(k + 3));
-        t = ms();
+        t = adesso();
         QTest::mouseClick(mw->MemorizzaArco, Qt::LeftButton);
         archi.push_back(finoAlRidisegno(t));
     }
+    const int archiDopo = mw->NumArchi;
 
-    // Keys typed into the document, each with the frame it causes.
-    std::vector<double> tasti;
+    // Keys typed in the middle of the document, each with the frame it causes; a line break
+    // there moves every line below it.
+    std::vector<Tempo> tasti;
     mw->datirete->setFocus();
+    mw->datirete->impostaCursore({mw->datirete->righe().Count() / 2, 0});
     for (const QChar c : QStringLiteral("abcdefghij")) {
-        t = ms();
+        t = adesso();
         QTest::keyClick(mw->datirete, c.toLatin1());
         mw->datirete->repaint();
-        tasti.push_back(ms() - t);
+        tasti.push_back(dal(t));
     }
     for (Qt::Key k : {Qt::Key_Return, Qt::Key_Backspace}) {
-        t = ms();
+        t = adesso();
         QTest::keyClick(mw->datirete, k);
         mw->datirete->repaint();
-        tasti.push_back(ms() - t);
+        tasti.push_back(dal(t));
     }
     for (int k = 0; k < 10; ++k) QTest::keyClick(mw->datirete, Qt::Key_Backspace);
 
     r = rispondi(QStringLiteral("DialogoSalva"), [&](QWidget* w) {
         accettaFile(w, QDir(cartella.path()).filePath(QStringLiteral("copia.drs")));
     });
-    t = ms();
     QTest::mouseClick(mw->SalvaRete, Qt::LeftButton);
-    const double salva = finoAlRidisegno(r->data);
+    const Tempo salva = finoAlRidisegno(r->data);
     const bool uguali = [&] {
         QFile b(QDir(cartella.path()).filePath(QStringLiteral("copia.drs")));
         return b.open(QIODevice::ReadOnly) && b.readAll() == mw->datirete->righe().comeByte();
@@ -282,28 +305,29 @@ int main(int argc, char** argv) {
 
     Risposta* destinazione = rispondi(QStringLiteral("CartellaDiDestinazione"), rifiuta);
     Risposta* nuova = rispondi(QStringLiteral("nuova"), rifiuta);
-    t = ms();
     QTest::mouseClick(mw->NuovaRete, Qt::LeftButton);
-    const double nuovaMs = (nuova->mostrata - destinazione->data) + finoAlRidisegno(nuova->data);
+    const Tempo dopoNuova = finoAlRidisegno(nuova->data);
+    const Tempo nuovaT{nuova->mostrata.ms - destinazione->data.ms + dopoNuova.ms,
+                       nuova->mostrata.cpu - destinazione->data.cpu + dopoNuova.cpu};
 
-    std::printf("%-44s %9.1f ms\n", "lettura e divisione in righe del file", letturaMs);
+    std::printf("\n");
+    riga("lettura e divisione in righe del file", letturaT);
     riga("Apri Rete (dalla risposta al dialogo)", apri, 1000);
-    std::printf("%-44s %9.1f ms\n", "Apri Rete (dal clic, dialogo compreso)", apriTutto);
+    riga("Apri Rete (dal clic, dialogo compreso)", apriTutto);
     riga("ridisegno completo (mediana di 7)", mediana(ridisegni), 16);
-    std::printf("%-44s %9.1f ms\n", "ridisegno completo (massimo)",
-                *std::max_element(ridisegni.begin(), ridisegni.end()));
+    riga("ridisegno completo (massimo)", massimo(ridisegni));
     riga("1. Salva file Nodi", salvaNodi, 500);
     riga("clic su un nodo", clic, 16);
     std::printf("    nodo preso: \"%s\"\n", qPrintable(preso));
     riga("2. Memorizza Arco (mediana di 5)", mediana(archi), 10);
-    std::printf("%-44s %9.1f ms\n", "2. Memorizza Arco (massimo)",
-                *std::max_element(archi.begin(), archi.end()));
+    riga("2. Memorizza Arco (massimo)", massimo(archi), 10);
+    std::printf("    NumArchi dopo: %d\n", archiDopo);
     riga("tasto in datirete con ridisegno (mediana)", mediana(tasti), 16);
-    riga("tasto in datirete con ridisegno (massimo)",
-         *std::max_element(tasti.begin(), tasti.end()), 16);
+    riga("tasto in datirete con ridisegno (massimo)", massimo(tasti), 16);
     riga("Salva Rete (dalla risposta al dialogo)", salva, 300);
     std::printf("    file salvato uguale al documento: %s\n", uguali ? "si" : "NO");
-    riga("Nuova Rete (senza i due dialoghi)", nuovaMs, 300);
+    riga("Nuova Rete (senza i due dialoghi)", nuovaT, 300);
+    std::printf("    righe dopo: %d, aree: %zu\n", mw->datirete->righe().Count(), mw->areeNodi().size());
     std::printf("memoria aggiunta dall'apertura: %.1f MB (VmRSS %.1f -> %.1f MB), picco %.1f MB\n",
                 (dopoKb - primaKb) / 1024.0, primaKb / 1024.0, dopoKb / 1024.0,
                 kbMemoria("VmHWM:") / 1024.0);

@@ -14,7 +14,7 @@ const QString NodoIniziale = QStringLiteral("nodo iniziale");
 const QString NodoFinale = QStringLiteral("nodo finale");
 
 // Marker lines of the node records that carry one number, in line order.
-using Posizioni = std::vector<int>;
+using Posizioni = IndiceNodi::Righe;
 
 void leggiCoordinate(const ElencoRighe& t, int marcatore, QPoint& p) {
     p.setX(interoDaTesto(t.Strings(marcatore + 3)));
@@ -92,7 +92,7 @@ void DocumentoRete::aggiungiPercorso(qint32 numero, const QString& iniziale, con
 
 void DocumentoRete::CercaNodo(const QString& numero, QPoint& pos) const {
     QPoint nessunFine;
-    applicaEstremi(testo_, indice_.marcatoriDi(numero), {}, pos, nessunFine);
+    applicaEstremi(testo_, indice_.marcatoriDi(numero), Posizioni(), pos, nessunFine);
 }
 
 void DocumentoRete::cercaEstremi(const QString& iniziale, const QString& finale, QPoint& inizio,

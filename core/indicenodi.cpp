@@ -92,11 +92,13 @@ std::vector<int> IndiceNodi::marcatori() const {
     return righe;
 }
 
-std::vector<int> IndiceNodi::marcatoriDi(const QString& numero) const {
+IndiceNodi::Righe IndiceNodi::marcatoriDi(const QString& numero) const {
     if (!valido_) costruisci();
-    std::vector<int> righe;
+    Righe r;
     const auto it = perNumero_.constFind(numero);
-    if (it != perNumero_.cend())
-        for (int slot : *it) righe.push_back(riga_[slot]);
-    return righe;
+    if (it != perNumero_.cend()) {
+        r.slot_ = &*it;
+        r.riga_ = &riga_;
+    }
+    return r;
 }

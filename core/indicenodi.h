@@ -13,9 +13,21 @@ class IndiceNodi {
   public:
     explicit IndiceNodi(const ElencoRighe& testo) : testo_(testo) {}
 
+    // The marker lines of the records numbered alike, ascending; valid until the text changes.
+    class Righe {
+      public:
+        size_t size() const { return slot_ ? slot_->size() : 0; }
+        int operator[](size_t k) const { return (*riga_)[size_t((*slot_)[k])]; }
+
+      private:
+        friend class IndiceNodi;
+        const std::vector<int>* slot_ = nullptr;
+        const std::vector<int>* riga_ = nullptr;
+    };
+
     // Marker lines, ascending: all of them, or those of the records numbered `numero`.
     std::vector<int> marcatori() const;
-    std::vector<int> marcatoriDi(const QString& numero) const;
+    Righe marcatoriDi(const QString& numero) const;
 
     // The pieces [da, da + tolti) became [da, da + aggiunti).
     void cambiate(int da, int tolti, int aggiunti);

@@ -25,6 +25,7 @@ AreaTesto::AreaTesto(const QString& nome, QWidget* genitore) : QAbstractScrollAr
     viewport()->setAutoFillBackground(true);
     horizontalScrollBar()->setSingleStep(20);
     righe_.osserva(this);
+    ricalcolaLarghezza();
     aggiornaBarre();
 }
 
@@ -99,18 +100,17 @@ PuntoTesto AreaTesto::puntoA(QPoint v) const {
     return {riga, disponi(riga)->lineAt(0).xToCursor(x)};
 }
 
-// Laying out every line to learn the widest would cost what this widget avoids; tab stops and
-// the font's average width give a close figure, and lines once laid out give the exact one.
+// Laying out every line to learn the widest would cost what this widget avoids; the font's
+// average width and a whole tab stop per tab give a figure a little above it, and lines once
+// laid out give the exact one.
 int AreaTesto::stimaLarghezza(const QString& riga) const {
-    const int media = std::max(1, fontMetrics().averageCharWidth());
-    if (!riga.contains(QLatin1Char('\t'))) return int(riga.size()) * media;
-    qreal x = 0;
-    for (const QChar c : riga)
-        x = c == QLatin1Char('\t') ? (std::floor(x / DistanzaTab) + 1) * DistanzaTab : x + media;
-    return int(x);
+    const qsizetype tab = riga.contains(QLatin1Char('\t')) ? riga.count(QLatin1Char('\t')) : 0;
+    return int((riga.size() - tab) * larghezzaMedia_ + tab * qsizetype(DistanzaTab));
 }
 
 void AreaTesto::ricalcolaLarghezza() {
+    larghezzaMedia_ = std::max(1, fontMetrics().averageCharWidth());
+    larghezzaValida_ = true;
     larghezzaMassima_ = 0;
     const Pezzi& p = righe_.pezzi();
     for (int i = 0; i < p.conta(); ++i)
@@ -196,6 +196,14 @@ void AreaTesto::paintEvent(QPaintEvent* e) {
     }
 }
 
+void AreaTesto::showEvent(QShowEvent* e) {
+    QAbstractScrollArea::showEvent(e);
+    if (!larghezzaValida_) {
+        ricalcolaLarghezza();
+        aggiornaBarre();
+    }
+}
+
 void AreaTesto::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     aggiornaBarre();
@@ -216,9 +224,14 @@ void AreaTesto::scrollContentsBy(int, int) { viewport()->update(); }
 void AreaTesto::pezziCambiati(int da, int tolti, int aggiunti) {
     const Pezzi& p = righe_.pezzi();
     const bool tutto = da == 0 && tolti == p.conta() - aggiunti + tolti;
-    if (tutto) larghezzaMassima_ = 0;
-    for (int r = da; r < da + aggiunti; ++r)
-        larghezzaMassima_ = std::max(larghezzaMassima_, stimaLarghezza(p.pezzo(r)));
+    // A hidden area learns its widest line when it is shown.
+    if (!isVisible()) {
+        larghezzaValida_ = false;
+    } else {
+        if (tutto) larghezzaMassima_ = 0;
+        for (int r = da; r < da + aggiunti; ++r)
+            larghezzaMassima_ = std::max(larghezzaMassima_, stimaLarghezza(p.pezzo(r)));
+    }
     if (!modificaPropria_) {
         // The program changed the text under the user's edits: they can no longer be undone.
         const bool cerano = storia_.puoAnnullare() || storia_.puoRipetere();

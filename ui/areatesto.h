@@ -62,6 +62,7 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -120,4 +121,6 @@ private:
     QBasicTimer lampeggio_, scorrimento_, clicTriplo_;
     PuntoTesto puntoDoppioClic_;
     int larghezzaMassima_ = 0;  // widest line, estimated where never laid out
+    int larghezzaMedia_ = 1;
+    bool larghezzaValida_ = true;
 };

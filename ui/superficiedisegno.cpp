@@ -28,6 +28,7 @@ QPainter& SuperficieDisegno::pittore() {
     if (!pittore_ || pittore_->device() != &img) {
         pittore_.reset();
         pittore_.emplace(&img);
+        metriche_.reset();
     }
     return *pittore_;
 }
@@ -75,11 +76,15 @@ void SuperficieDisegno::riempi(const QRect& r) {
 }
 
 void SuperficieDisegno::testo(QPoint angolo, const QString& t) {
-    QFont f = QApplication::font();
-    f.setPointSize(8);
     QPainter& p = pittore();
-    p.setFont(f);
-    const QFontMetrics fm = p.fontMetrics();
+    // Nothing else sets the painter's font, so a batch sets it once.
+    if (!metriche_) {
+        QFont f = QApplication::font();
+        f.setPointSize(8);
+        p.setFont(f);
+        metriche_.emplace(p.fontMetrics());
+    }
+    const QFontMetrics& fm = *metriche_;
     const QRect r(angolo, QSize(fm.horizontalAdvance(t), fm.height()));
     p.fillRect(r, pennello_);
     p.setPen(Qt::black);

@@ -59,6 +59,7 @@ private:
     void daAggiornare(const QRect& r);
     void chiudiLotto();
     std::optional<QPainter> pittore_;
+    std::optional<QFontMetrics> metriche_;  // of the labels' font, set on the painter
     QRect sporco_;
     int lotti_ = 0;
     QColor penna_{Qt::black};
