@@ -6,18 +6,19 @@
 #include <array>
 
 namespace Codifiche {
-QStringList dividi(QStringView testo) {
-    QStringList pezzi;
+PezziInFila dividi(QStringView testo) {
+    PezziInFila pezzi;
+    pezzi.riserva(testo.size(), testo.count(u'\n') + testo.count(u'\r') + 1);
     const qsizetype n = testo.size();
     qsizetype inizio = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = testo[i].unicode();
         if (c != u'\r' && c != u'\n') continue;
-        pezzi.append(testo.mid(inizio, i - inizio).toString());
+        pezzi.aggiungi(testo.sliced(inizio, i - inizio));
         if (c == u'\r' && i + 1 < n && testo[i + 1] == u'\n') ++i;
         inizio = i + 1;
     }
-    pezzi.append(testo.mid(inizio).toString());
+    pezzi.aggiungi(testo.sliced(inizio));
     return pezzi;
 }
 
@@ -108,25 +109,24 @@ QByteArray inCodifica(Codifica c, const QString& testo) {
     }
 }
 
-QStringList dividiAnsi(QByteArrayView byte) {
-    QStringList pezzi;
-    pezzi.reserve(byte.count('\n') + byte.count('\r') + 1);
-    const char* const inizio = byte.data();
-    const char* const fine = inizio + byte.size();
-    const char* da = inizio;
-    auto aggiungi = [&](const char* a) {
-        QString s(a - da, Qt::Uninitialized);
-        QChar* out = s.data();
-        for (const char* p = da; p < a; ++p) *out++ = QChar(daByteAnsi(*p));
-        pezzi.append(std::move(s));
-    };
-    for (const char* p = inizio; p < fine; ++p) {
-        if (*p != '\r' && *p != '\n') continue;
-        aggiungi(p);
+PezziInFila dividiAnsi(QByteArrayView byte) {
+    // Every byte is one character: the text is the bytes decoded less the breaks.
+    PezziInFila pezzi;
+    pezzi.inizi.reserve(size_t(byte.count('\n') + byte.count('\r') + 2));
+    pezzi.testo.resize(byte.size());
+    QChar* const inizio = pezzi.testo.data();
+    QChar* out = inizio;
+    const char* const fine = byte.data() + byte.size();
+    for (const char* p = byte.data(); p < fine; ++p) {
+        if (*p != '\r' && *p != '\n') {
+            *out++ = QChar(daByteAnsi(*p));
+            continue;
+        }
+        pezzi.inizi.push_back(out - inizio);  // a piece ends where the next begins
         if (*p == '\r' && p + 1 < fine && p[1] == '\n') ++p;
-        da = p + 1;
     }
-    aggiungi(fine);
+    pezzi.inizi.push_back(out - inizio);
+    pezzi.testo.truncate(out - inizio);
     return pezzi;
 }
 

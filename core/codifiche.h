@@ -4,7 +4,6 @@
 // pieces and back) give the same result as decoding the whole text and splitting it.
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include "pezzi.h"
 
@@ -19,13 +18,13 @@ struct Rilevata {
 Rilevata rileva(const QByteArray& byte);
 
 // Any break (CR LF, lone CR, lone LF) ends a piece, so no piece ever holds CR or LF.
-QStringList dividi(QStringView testo);
+PezziInFila dividi(QStringView testo);
 
 // Bytes without their mark to text, and text to bytes with the encoding's mark.
 QString decodifica(Codifica c, QByteArrayView byte);
 QByteArray inCodifica(Codifica c, const QString& testo);
 
 // Bulk paths: ANSI bytes straight to pieces, and pieces joined by CR LF straight to bytes.
-QStringList dividiAnsi(QByteArrayView byte);
+PezziInFila dividiAnsi(QByteArrayView byte);
 QByteArray inCodifica(Codifica c, const Pezzi& pezzi);
 }  // namespace Codifiche

@@ -126,7 +126,7 @@ void DocumentoRete::perOgniArcoConEstremi(
     const Pezzi& p = testo_.pezzi();
     const int n = testo_.Count();
     for (int i = 0; i < n; ++i) {
-        const QString& riga = p.pezzo(i);
+        const QStringView riga = p.pezzo(i);
         if (riga == Marcatori::Arco) {
             applicaEstremi(testo_, indice_.marcatoriDi(testo_.Strings(i + 3)),
                            indice_.marcatoriDi(testo_.Strings(i + 5)), inizio, fine);
@@ -141,7 +141,7 @@ ConteggioRecord DocumentoRete::conta() const {
     const Pezzi& p = testo_.pezzi();
     const int n = testo_.Count();
     for (int i = 0; i < n; ++i) {
-        const QString& riga = p.pezzo(i);
+        const QStringView riga = p.pezzo(i);
         if (riga == Marcatori::Nodo)
             ++c.nodi;
         else if (riga == Marcatori::Arco)

@@ -15,7 +15,7 @@ int ElencoRighe::Count() const {
 QString ElencoRighe::Strings(int i) const {
     // The open final piece is empty, so reading it needs no rule of its own.
     if (i < 0 || i >= pezzi_.conta()) return {};
-    return pezzi_.pezzo(i).left(LunghezzaMassimaRiga);
+    return pezzi_.pezzo(i).left(LunghezzaMassimaRiga).toString();
 }
 
 void ElencoRighe::setStrings(int i, const QString& s) {
@@ -24,14 +24,14 @@ void ElencoRighe::setStrings(int i, const QString& s) {
 }
 
 void ElencoRighe::Append(const QString& s) {
-    QStringList parti = dividi(s);
+    PezziInFila parti = dividi(s);
     const int ultimo = pezzi_.conta() - 1;
     if (pezzi_.pezzo(ultimo).isEmpty()) {
         // s then CR LF: s fills the open final piece and a new one opens after it.
-        parti.append(QString());
-        pezzi_.sostituisci(ultimo, 1, std::move(parti));
+        parti.aggiungi({});
+        pezzi_.sostituisci(ultimo, 1, parti);
     } else {
-        pezzi_.sostituisci(ultimo + 1, 0, std::move(parti));
+        pezzi_.sostituisci(ultimo + 1, 0, parti);
     }
 }
 
@@ -40,12 +40,11 @@ void ElencoRighe::inserisci(int i, const QString& s) {
     pezzi_.sostituisci(i, 0, dividi(s));
 }
 
-void ElencoRighe::Clear() { pezzi_.sostituisci(0, pezzi_.conta(), QStringList{QString()}); }
+void ElencoRighe::Clear() { pezzi_.sostituisciTutto({}); }
 
 QString ElencoRighe::Text() const {
     const int n = pezzi_.conta();
-    qsizetype lunghezza = 2 * qsizetype(n - 1);
-    for (int i = 0; i < n; ++i) lunghezza += pezzi_.pezzo(i).size();
+    const qsizetype lunghezza = 2 * qsizetype(n - 1) + pezzi_.fila().testo.size();
     QString testo;
     testo.reserve(lunghezza);
     for (int i = 0; i < n; ++i) {
@@ -57,24 +56,23 @@ QString ElencoRighe::Text() const {
 
 void ElencoRighe::setText(const QString& testo) { impostaPezzi(dividi(testo)); }
 
-void ElencoRighe::impostaPezzi(QStringList nuovi) {
+void ElencoRighe::impostaPezzi(PezziInFila nuovi) {
     // An unchanged text is left alone, so a text area keeps its cursor and scroll position.
-    if (nuovi.size() == pezzi_.conta()) {
-        bool uguali = true;
-        for (int i = 0; uguali && i < nuovi.size(); ++i) uguali = pezzi_.pezzo(i) == nuovi[i];
-        if (uguali) return;
-    }
-    pezzi_.sostituisci(0, pezzi_.conta(), std::move(nuovi));
+    if (nuovi.inizi == pezzi_.fila().inizi && nuovi.testo == pezzi_.fila().testo) return;
+    pezzi_.sostituisciTutto(std::move(nuovi));
 }
 
 PuntoTesto ElencoRighe::sostituisciTratto(PuntoTesto da, PuntoTesto a, const QString& testo) {
-    QStringList parti = dividi(testo);
-    const int ultima = int(parti.size()) - 1;
-    const PuntoTesto fine{da.riga + ultima,
-                          int(parti[ultima].size()) + (ultima == 0 ? da.colonna : 0)};
-    parti.first().prepend(QStringView(pezzi_.pezzo(da.riga)).left(da.colonna));
-    parti.last().append(QStringView(pezzi_.pezzo(a.riga)).mid(a.colonna));
-    pezzi_.sostituisci(da.riga, a.riga - da.riga + 1, std::move(parti));
+    // What stays of the first and last piece goes around the new text before it is split.
+    const QStringView prima = pezzi_.pezzo(da.riga).left(da.colonna);
+    const QStringView dopo = pezzi_.pezzo(a.riga).mid(a.colonna);
+    QString intero;
+    intero.reserve(prima.size() + testo.size() + dopo.size());
+    intero.append(prima).append(testo).append(dopo);
+    const PezziInFila parti = dividi(intero);
+    const int ultima = parti.conta() - 1;
+    const PuntoTesto fine{da.riga + ultima, int(parti.pezzo(ultima).size() - dopo.size())};
+    pezzi_.sostituisci(da.riga, a.riga - da.riga + 1, parti);
     return fine;
 }
 

@@ -51,7 +51,7 @@ class ElencoRighe {
     void smettiDiOsservare(OsservatorePezzi* o) { pezzi_.smettiDiOsservare(o); }
 
   private:
-    void impostaPezzi(QStringList nuovi);
+    void impostaPezzi(PezziInFila nuovi);
     Pezzi pezzi_;
     Codifica codifica_ = Codifica::Nessuna;
 };

@@ -54,10 +54,10 @@ void AreaTesto::setPlainText(const QString& testo) {
 
 QString AreaTesto::testoTra(PuntoTesto a, PuntoTesto b) const {
     const Pezzi& p = righe_.pezzi();
-    if (a.riga == b.riga) return p.pezzo(a.riga).mid(a.colonna, b.colonna - a.colonna);
-    QString t = p.pezzo(a.riga).mid(a.colonna);
-    for (int r = a.riga + 1; r < b.riga; ++r) t += QLatin1Char('\n') + p.pezzo(r);
-    return t + QLatin1Char('\n') + p.pezzo(b.riga).left(b.colonna);
+    if (a.riga == b.riga) return p.pezzo(a.riga).mid(a.colonna, b.colonna - a.colonna).toString();
+    QString t = p.pezzo(a.riga).mid(a.colonna).toString();
+    for (int r = a.riga + 1; r < b.riga; ++r) t.append(QLatin1Char('\n')).append(p.pezzo(r));
+    return t.append(QLatin1Char('\n')).append(p.pezzo(b.riga).left(b.colonna));
 }
 
 QString AreaTesto::testoSelezionato() const {
@@ -67,7 +67,8 @@ QString AreaTesto::testoSelezionato() const {
 // --- Geometry -------------------------------------------------------------------------------
 
 std::unique_ptr<QTextLayout> AreaTesto::disponi(int riga) const {
-    auto l = std::make_unique<QTextLayout>(righe_.pezzi().pezzo(riga), font(), viewport());
+    auto l = std::make_unique<QTextLayout>(righe_.pezzi().pezzo(riga).toString(), font(),
+                                           viewport());
     QTextOption o;
     o.setWrapMode(QTextOption::NoWrap);
     o.setTabStopDistance(DistanzaTab);
@@ -103,7 +104,7 @@ PuntoTesto AreaTesto::puntoA(QPoint v) const {
 // Laying out every line to learn the widest would cost what this widget avoids; the font's
 // average width and a whole tab stop per tab give a figure a little above it, and lines once
 // laid out give the exact one.
-int AreaTesto::stimaLarghezza(const QString& riga) const {
+int AreaTesto::stimaLarghezza(QStringView riga) const {
     const qsizetype tab = riga.contains(QLatin1Char('\t')) ? riga.count(QLatin1Char('\t')) : 0;
     return int((riga.size() - tab) * larghezzaMedia_ + tab * qsizetype(DistanzaTab));
 }
@@ -314,7 +315,7 @@ void AreaTesto::cancellaIndietro() {
         return;
     }
     // One character back: a surrogate pair together, a combining mark on its own.
-    const QString& riga = righe_.pezzi().pezzo(cursore_.riga);
+    const QStringView riga = righe_.pezzi().pezzo(cursore_.riga);
     int c = cursore_.colonna - 1;
     if (c > 0 && riga[c].isLowSurrogate() && riga[c - 1].isHighSurrogate()) --c;
     sostituisci({cursore_.riga, c}, cursore_, QString(), Modifica::CancellaIndietro);

@@ -88,7 +88,7 @@ private:
     int righeVisibili() const;
     int xDi(PuntoTesto p) const;
     PuntoTesto puntoA(QPoint viewport) const;
-    int stimaLarghezza(const QString& riga) const;
+    int stimaLarghezza(QStringView riga) const;
     void ricalcolaLarghezza();
     void aggiornaBarre();
     void mostraCursore();

@@ -186,7 +186,7 @@ QVariant AreaTesto::inputMethodQuery(Qt::InputMethodQuery q) const {
         case Qt::ImAnchorPosition:
             return ancora_.riga == cursore_.riga ? ancora_.colonna : cursore_.colonna;
         case Qt::ImSurroundingText:
-            return righe_.pezzi().pezzo(cursore_.riga);
+            return righe_.pezzi().pezzo(cursore_.riga).toString();
         case Qt::ImCurrentSelection:
             return testoSelezionato();
         default:
@@ -197,7 +197,7 @@ QVariant AreaTesto::inputMethodQuery(Qt::InputMethodQuery q) const {
 // --- Mouse ----------------------------------------------------------------------------------------
 
 void AreaTesto::selezionaParola(PuntoTesto p) {
-    const QString& riga = righe_.pezzi().pezzo(p.riga);
+    const QString riga = righe_.pezzi().pezzo(p.riga).toString();
     QTextBoundaryFinder parole(QTextBoundaryFinder::Word, riga);
     parole.setPosition(p.colonna);
     int inizio = p.colonna, fine = p.colonna;

@@ -110,9 +110,17 @@ class TestElencoRighe : public QObject {
             e.caricaByte(b);
             const Codifiche::Rilevata r = Codifiche::rileva(b);
             const QString piano = Codifiche::decodifica(r.codifica, QByteArrayView(b).sliced(r.lunghezzaBom));
-            const QStringList attesi = Codifiche::dividi(piano);
+            // The plain split, line by line, against the bulk one kept whole.
+            QStringList attesi;
+            qsizetype inizio = 0;
+            for (qsizetype i = 0; i <= piano.size(); ++i) {
+                if (i < piano.size() && piano[i] != u'\r' && piano[i] != u'\n') continue;
+                attesi << piano.mid(inizio, i - inizio);
+                if (i + 1 < piano.size() && piano[i] == u'\r' && piano[i + 1] == u'\n') ++i;
+                inizio = i + 1;
+            }
             QStringList letti;
-            for (int i = 0; i < e.pezzi().conta(); ++i) letti << e.pezzi().pezzo(i);
+            for (int i = 0; i < e.pezzi().conta(); ++i) letti << e.pezzi().pezzo(i).toString();
             QCOMPARE(letti, attesi);
             QCOMPARE(e.codifica(), r.codifica);
             QCOMPARE(e.comeByte(), Codifiche::inCodifica(r.codifica, e.Text()));
@@ -127,6 +135,97 @@ class TestElencoRighe : public QObject {
                 e.caricaByte(Codifiche::inCodifica(c, QString()));  // remembers c
                 e.setText(t);
                 QCOMPARE(e.comeByte(), Codifiche::inCodifica(c, e.Text()));
+            }
+        }
+    }
+
+    // The store keeps all lines in one string with where each begins; after every kind of edit,
+    // anywhere in the text, it holds what a plain list of lines holds after the same edit.
+    void modificheCasuali() {
+        auto dividi = [](const QString& t) {
+            QStringList l;
+            qsizetype inizio = 0;
+            for (qsizetype i = 0; i <= t.size(); ++i) {
+                if (i < t.size() && t[i] != u'\r' && t[i] != u'\n') continue;
+                l << t.mid(inizio, i - inizio);
+                if (i + 1 < t.size() && t[i] == u'\r' && t[i + 1] == u'\n') ++i;
+                inizio = i + 1;
+            }
+            return l;
+        };
+        QRandomGenerator caso(31337);
+        const QStringList pezzetti = {"", "a", "bb", "---NODO---", "\r\n", "\n", "\r", "x\ty", "è"};
+        auto testo = [&](int massimo) {
+            QString t;
+            for (int k = caso.bounded(massimo + 1); k > 0; --k) t += pezzetti[caso.bounded(int(pezzetti.size()))];
+            return t;
+        };
+        for (int prova = 0; prova < 300; ++prova) {
+            ElencoRighe e;
+            QStringList modello{QString()};
+            for (int passo = 0; passo < 40; ++passo) {
+                const int n = int(modello.size());
+                const int i = caso.bounded(-1, n + 2);
+                const QString s = testo(4);
+                switch (caso.bounded(7)) {
+                    case 0: {
+                        e.Append(s);
+                        const QStringList parti = dividi(s);
+                        if (modello.last().isEmpty()) {
+                            modello.removeLast();
+                            modello << parti << QString();
+                        } else {
+                            modello << parti;
+                        }
+                        break;
+                    }
+                    case 1:
+                        e.setStrings(i, s);
+                        if (i >= 0 && i < n) {
+                            modello.removeAt(i);
+                            const QStringList parti = dividi(s);
+                            for (int k = 0; k < parti.size(); ++k) modello.insert(i + k, parti[k]);
+                        }
+                        break;
+                    case 2:
+                        e.inserisci(i, s);
+                        if (i >= 0 && i < n) {
+                            const QStringList parti = dividi(s);
+                            for (int k = 0; k < parti.size(); ++k) modello.insert(i + k, parti[k]);
+                        }
+                        break;
+                    case 3:
+                    case 4: {
+                        PuntoTesto a{caso.bounded(n), 0}, b{caso.bounded(n), 0};
+                        if (b < a) std::swap(a, b);
+                        a.colonna = caso.bounded(int(modello[a.riga].size()) + 1);
+                        b.colonna = caso.bounded(int(modello[b.riga].size()) + 1);
+                        if (b < a) std::swap(a.colonna, b.colonna);
+                        const PuntoTesto fine = e.sostituisciTratto(a, b, s);
+                        const QStringList parti = dividi(modello[a.riga].left(a.colonna) + s);
+                        const QStringList tutte =
+                            dividi(modello[a.riga].left(a.colonna) + s + modello[b.riga].mid(b.colonna));
+                        for (int k = a.riga; k <= b.riga; ++k) modello.removeAt(a.riga);
+                        for (int k = 0; k < tutte.size(); ++k) modello.insert(a.riga + k, tutte[k]);
+                        QCOMPARE(fine, (PuntoTesto{a.riga + int(parti.size()) - 1, int(parti.last().size())}));
+                        break;
+                    }
+                    case 5:
+                        if (caso.bounded(10) == 0) {
+                            e.Clear();
+                            modello = QStringList{QString()};
+                        }
+                        break;
+                    default: {
+                        const QString t = testo(12);
+                        e.setText(t);
+                        modello = dividi(t);
+                    }
+                }
+                QCOMPARE(e.Text(), modello.join("\r\n"));
+                QCOMPARE(e.pezzi().conta(), int(modello.size()));
+                QCOMPARE(e.Count(), modello.last().isEmpty() ? int(modello.size()) - 1 : int(modello.size()));
+                for (int k = 0; k < modello.size(); ++k) QCOMPARE(e.Strings(k), modello[k]);
             }
         }
     }
