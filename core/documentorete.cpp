@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <QHash>
+
+#include "errore.h"
 #include "numeri.h"
 
 namespace {
@@ -122,14 +125,42 @@ void DocumentoRete::perOgniArco(
 void DocumentoRete::perOgniArcoConEstremi(
     const std::function<void(QPoint inizio, QPoint fine)>& fai,
     const std::function<void()>& suPercorso) const {
+    // The text does not change during the pass, so each number's records are read once: when
+    // all of them convert, a look-up is the last one's point. A number with a bad record takes
+    // the full look-up, which fails where, and as, the scan would.
+    struct Risolto {
+        bool sano = true, trovato = false;
+        QPoint pos;
+    };
+    QHash<QString, Risolto> risolti;
+    auto risolvi = [&](const QString& numero) -> const Risolto& {
+        auto it = risolti.find(numero);
+        if (it != risolti.end()) return *it;
+        Risolto r;
+        const Posizioni righe = indice_.marcatoriDi(numero);
+        try {
+            for (size_t k = 0; k < righe.size(); ++k) leggiCoordinate(testo_, righe[k], r.pos);
+            r.trovato = righe.size() > 0;
+        } catch (const Errore&) {
+            r.sano = false;
+        }
+        return *risolti.insert(numero, r);
+    };
     QPoint inizio(0, 0), fine(0, 0);
     const Pezzi& p = testo_.pezzi();
     const int n = testo_.Count();
     for (int i = 0; i < n; ++i) {
         const QStringView riga = p.pezzo(i);
         if (riga == Marcatori::Arco) {
-            applicaEstremi(testo_, indice_.marcatoriDi(testo_.Strings(i + 3)),
-                           indice_.marcatoriDi(testo_.Strings(i + 5)), inizio, fine);
+            const QString da = testo_.Strings(i + 3), a = testo_.Strings(i + 5);
+            const Risolto ri = risolvi(da), rf = risolvi(a);
+            if (ri.sano && rf.sano) {
+                if (ri.trovato) inizio = ri.pos;
+                if (rf.trovato) fine = rf.pos;
+            } else {
+                applicaEstremi(testo_, indice_.marcatoriDi(da), indice_.marcatoriDi(a), inizio,
+                               fine);
+            }
             fai(inizio, fine);
         }
         if (riga == Marcatori::Percorso && suPercorso) suPercorso();

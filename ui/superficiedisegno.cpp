@@ -60,8 +60,38 @@ void SuperficieDisegno::linea(QPoint da, QPoint a) {
     daAggiornare(QRect(da, a).normalized().adjusted(-1, -1, 1, 1));
 }
 
+// An ellipse of a given box, pen and brush, painted once onto a transparent picture: stamped
+// where it belongs it gives the very pixels that painting it there gives (no antialiasing, so
+// every pixel is either untouched or wholly the pen's or the brush's colour), at a fraction of
+// the cost of tracing it again for each of a city's nodes and arcs.
+const QImage& SuperficieDisegno::sagoma(QSize riquadro) {
+    // A network has two kinds of ellipse, the node's disc and the arc's dot.
+    for (const Sagoma& g : sagome_)
+        if (g.riquadro == riquadro && g.penna == penna_.rgba() && g.pennello == pennello_.rgba())
+            return g.immagine;
+    QImage s(riquadro + QSize(2 * MargineSagoma, 2 * MargineSagoma),
+             QImage::Format_ARGB32_Premultiplied);
+    s.fill(Qt::transparent);
+    QPainter p(&s);
+    p.setPen(QPen(penna_, 1));
+    p.setBrush(pennello_);
+    p.drawEllipse(QRect(QPoint(MargineSagoma, MargineSagoma), riquadro - QSize(1, 1)));
+    p.end();
+    sagome_.push_back({riquadro, penna_.rgba(), pennello_.rgba(), std::move(s)});
+    return sagome_.back().immagine;
+}
+
 void SuperficieDisegno::ellisse(const QRect& riquadro) {
     QPainter& p = pittore();
+    const bool timbro = immagine_.format() == QImage::Format_RGB32 && penna_.alpha() == 255 &&
+                        pennello_.alpha() == 255 && riquadro.width() <= 64 &&
+                        riquadro.height() <= 64 && riquadro.width() > 0 && riquadro.height() > 0;
+    if (timbro) {
+        p.drawImage(riquadro.topLeft() - QPoint(MargineSagoma, MargineSagoma),
+                    sagoma(riquadro.size()));
+        daAggiornare(riquadro.adjusted(-1, -1, 1, 1));
+        return;
+    }
     p.setPen(QPen(penna_, 1));
     p.setBrush(pennello_);
     // The box is inclusive of both corners, as the glyph geometry gives it.

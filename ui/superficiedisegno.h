@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <deque>
 #include <optional>
 
 class SuperficieDisegno : public QWidget {
@@ -56,6 +57,14 @@ protected:
 private:
     QImage& tela();  // the picture, created white at the surface's size when there is none
     QPainter& pittore();  // a painter on the picture, the batch's own while a Lotto is open
+    const QImage& sagoma(QSize riquadro);
+    static constexpr int MargineSagoma = 2;
+    struct Sagoma {
+        QSize riquadro;
+        QRgb penna, pennello;
+        QImage immagine;
+    };
+    std::deque<Sagoma> sagome_;  // a deque: what sagoma() returned stays where it is
     void daAggiornare(const QRect& r);
     void chiudiLotto();
     std::optional<QPainter> pittore_;
