@@ -4,17 +4,66 @@
 #include <QMouseEvent>
 #include <QRegion>
 #include <QToolTip>
+#include <algorithm>
+#include <set>
 
 namespace {
 constexpr int LatoCella = 32;  // a cell is crossed by at most four 22-pixel squares' edges
 int cellaDi(int v) { return v >> 5; }  // floor, also below zero
 
-// The union of many squares, two halves at a time: each merge costs the rectangles it holds,
-// where adding squares one by one would cost the whole region each time.
-QRegion unione(const std::vector<AreaNodo>& aree, size_t da, size_t a) {
-    if (a - da == 1) return QRegion(aree[da].riquadro);
-    const size_t meta = da + (a - da) / 2;
-    return unione(aree, da, meta) | unione(aree, meta, a);
+// The union of many squares in the banded form a region keeps: a sweep from top to bottom,
+// each band between two edges holding the squares across it, merged where they touch. Adding
+// squares one by one would cost the whole region each time.
+QRegion unione(const std::vector<AreaNodo>& aree) {
+    struct Bordo {
+        int y, x1, x2;
+        bool entra;
+    };
+    std::vector<Bordo> bordi;
+    bordi.reserve(2 * aree.size());
+    for (const AreaNodo& a : aree) {
+        const QRect& r = a.riquadro;
+        if (r.isEmpty()) continue;
+        bordi.push_back({r.top(), r.left(), r.right(), true});
+        bordi.push_back({r.bottom() + 1, r.left(), r.right(), false});
+    }
+    std::sort(bordi.begin(), bordi.end(), [](const Bordo& a, const Bordo& b) { return a.y < b.y; });
+    std::multiset<std::pair<int, int>> attraverso;
+    std::vector<QRect> rettangoli;
+    std::vector<std::pair<int, int>> striscia, precedente;
+    size_t inizioPrecedente = 0;
+    for (size_t k = 0; k < bordi.size();) {
+        const int y = bordi[k].y;
+        for (; k < bordi.size() && bordi[k].y == y; ++k) {
+            const std::pair<int, int> x{bordi[k].x1, bordi[k].x2};
+            if (bordi[k].entra)
+                attraverso.insert(x);
+            else
+                attraverso.erase(attraverso.find(x));
+        }
+        if (k == bordi.size()) break;
+        const int yFine = bordi[k].y - 1;
+        striscia.clear();
+        for (const auto& [x1, x2] : attraverso) {
+            if (!striscia.empty() && x1 <= striscia.back().second + 1)
+                striscia.back().second = std::max(striscia.back().second, x2);
+            else
+                striscia.push_back({x1, x2});
+        }
+        // A band like the one above it, right below it, only lengthens that one.
+        if (!striscia.empty() && striscia == precedente && inizioPrecedente < rettangoli.size() &&
+            rettangoli.back().bottom() == y - 1) {
+            for (size_t r = inizioPrecedente; r < rettangoli.size(); ++r)
+                rettangoli[r].setBottom(yFine);
+            continue;
+        }
+        inizioPrecedente = rettangoli.size();
+        for (const auto& [x1, x2] : striscia) rettangoli.emplace_back(QPoint(x1, y), QPoint(x2, yFine));
+        precedente = striscia;
+    }
+    QRegion regione;
+    regione.setRects(rettangoli.data(), int(rettangoli.size()));
+    return regione;
 }
 }  // namespace
 
@@ -55,7 +104,7 @@ void StratoAreeNodi::aggiornaMaschera() {
         clearMask();
         return;
     }
-    setMask(unione(aree_, 0, aree_.size()));
+    setMask(unione(aree_));
     show();
 }
 

@@ -109,6 +109,10 @@ private slots:
                 strato->aggiungi(QString::number(k),
                                  QRect(caso.bounded(-40, 420), caso.bounded(-40, 320), 22, 22));
         }
+        // The mask is the squares' union, to the pixel.
+        QRegion unione;
+        for (const AreaNodo& a : strato->aree()) unione += a.riquadro;
+        QVERIFY((strato->mask() ^ unione).isEmpty());
         for (int k = 0; k < 20000; ++k) {
             const QPoint p(caso.bounded(-50, 450), caso.bounded(-50, 350));
             QCOMPARE(strato->areaIn(p), scansione(strato->aree(), p));
