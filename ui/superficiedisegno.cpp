@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <array>
 
 SuperficieDisegno::SuperficieDisegno(QWidget* genitore) : QWidget(genitore) {
     setObjectName(QStringLiteral("disegno"));
@@ -105,6 +106,42 @@ void SuperficieDisegno::riempi(const QRect& r) {
     daAggiornare(r);
 }
 
+namespace {
+// A node number is digits. When the font sets digits side by side, each with its own advance and
+// no kerning between any two (checked on every pair and a long run, to the 64th of a pixel), a
+// number's width is the sum of its digits' advances and needs no shaping; otherwise, none.
+std::optional<std::array<qreal, 10>> avanzamentiCifre(const QFontMetrics& fm,
+                                                      const QFontMetricsF& fmf) {
+    std::array<qreal, 10> a{};
+    for (int c = 0; c < 10; ++c) a[size_t(c)] = fmf.horizontalAdvance(QChar(u'0' + c));
+    auto somma = [&](const QString& s) {
+        qreal w = 0;
+        for (const QChar c : s) w += a[size_t(c.unicode() - u'0')];
+        return w;
+    };
+    QString lunga;
+    for (int k = 0; k < 300; ++k) lunga += QChar(u'0' + (k * 7 + k / 10) % 10);
+    QStringList prove{lunga};
+    for (int c = 0; c < 100; ++c) prove << QString::number(c / 10) + QString::number(c % 10);
+    for (const QString& s : prove)
+        if (fmf.horizontalAdvance(s) != somma(s) || fm.horizontalAdvance(s) != qRound(somma(s)))
+            return std::nullopt;
+    return a;
+}
+}  // namespace
+
+int SuperficieDisegno::larghezzaEtichetta(const QString& t) {
+    if (cifre_ && !t.isEmpty()) {
+        qreal w = 0;
+        for (const QChar c : t) {
+            if (c < u'0' || c > u'9') return metriche_->horizontalAdvance(t);
+            w += (*cifre_)[size_t(c.unicode() - u'0')];
+        }
+        return qRound(w);
+    }
+    return metriche_->horizontalAdvance(t);
+}
+
 void SuperficieDisegno::testo(QPoint angolo, const QString& t) {
     QPainter& p = pittore();
     // Nothing else sets the painter's font, so a batch sets it once.
@@ -113,9 +150,14 @@ void SuperficieDisegno::testo(QPoint angolo, const QString& t) {
         f.setPointSize(8);
         p.setFont(f);
         metriche_.emplace(p.fontMetrics());
+        const QString chiave = p.font().key() + QString::number(p.device()->logicalDpiX());
+        if (chiave != chiaveCifre_) {
+            chiaveCifre_ = chiave;
+            cifre_ = avanzamentiCifre(*metriche_, QFontMetricsF(p.font(), p.device()));
+        }
     }
     const QFontMetrics& fm = *metriche_;
-    const QRect r(angolo, QSize(fm.horizontalAdvance(t), fm.height()));
+    const QRect r(angolo, QSize(larghezzaEtichetta(t), fm.height()));
     p.fillRect(r, pennello_);
     p.setPen(Qt::black);
     p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <array>
 #include <deque>
 #include <optional>
 
@@ -69,6 +70,9 @@ private:
     void chiudiLotto();
     std::optional<QPainter> pittore_;
     std::optional<QFontMetrics> metriche_;  // of the labels' font, set on the painter
+    int larghezzaEtichetta(const QString& t);
+    QString chiaveCifre_;  // the font and resolution cifre_ was worked out for
+    std::optional<std::array<qreal, 10>> cifre_;
     QRect sporco_;
     int lotti_ = 0;
     QColor penna_{Qt::black};

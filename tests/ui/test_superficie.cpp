@@ -60,7 +60,7 @@ private slots:
         QFETCH(QImage::Format, formato);
         const QList<QColor> colori = {Qt::white, Qt::black, QColor(0, 0, 255), QColor(0, 0, 128),
                                       QColor(200, 30, 70)};
-        const QStringList testi = {"1", "27404", "", "1 ", "Città", "---NODO---"};
+        const QStringList testi = {"1", "27404", "", "1 ", "Città", "---NODO---", "007", "1-2"};
         QRandomGenerator caso(2024);
         for (int prova = 0; prova < 20; ++prova) {
             SuperficieDisegno s(nullptr);
@@ -104,7 +104,8 @@ private slots:
                     }
                     default: {
                         const QPoint a = punto();
-                        const QString t = testi[caso.bounded(int(testi.size()))];
+                        const QString t = caso.bounded(2) ? QString::number(caso.bounded(100000))
+                                                          : testi[caso.bounded(int(testi.size()))];
                         rif.testo(a, t);
                         s.testo(a, t);
                     }
