@@ -110,23 +110,26 @@ QByteArray inCodifica(Codifica c, const QString& testo) {
 }
 
 PezziInFila dividiAnsi(QByteArrayView byte) {
-    // Every byte is one character: the text is the bytes decoded less the breaks.
+    // Windows-1252 is Latin-1 but for 0x80 to 0x9F: each line goes in as Latin-1, whose
+    // widening is the library's fastest, and those few characters are put right after.
     PezziInFila pezzi;
+    pezzi.testo.reserve(byte.size());
     pezzi.inizi.reserve(size_t(byte.count('\n') + byte.count('\r') + 2));
-    pezzi.testo.resize(byte.size());
-    QChar* const inizio = pezzi.testo.data();
-    QChar* out = inizio;
-    const char* const fine = byte.data() + byte.size();
-    for (const char* p = byte.data(); p < fine; ++p) {
-        if (*p != '\r' && *p != '\n') {
-            *out++ = QChar(daByteAnsi(*p));
-            continue;
-        }
-        pezzi.inizi.push_back(out - inizio);  // a piece ends where the next begins
-        if (*p == '\r' && p + 1 < fine && p[1] == '\n') ++p;
+    const char* p = byte.data();
+    const char* const fine = p + byte.size();
+    for (;;) {
+        const char* a = p;
+        while (a < fine && *a != '\r' && *a != '\n') ++a;
+        pezzi.testo.append(QLatin1StringView(p, a - p));
+        if (a == fine) break;
+        pezzi.inizi.push_back(pezzi.testo.size());  // a piece ends where the next begins
+        p = a + 1;
+        if (*a == '\r' && p < fine && *p == '\n') ++p;
     }
-    pezzi.inizi.push_back(out - inizio);
-    pezzi.testo.truncate(out - inizio);
+    pezzi.inizi.push_back(pezzi.testo.size());
+    char16_t* c = reinterpret_cast<char16_t*>(pezzi.testo.data());
+    for (const char16_t* const f = c + pezzi.testo.size(); c < f; ++c)
+        if (*c >= 0x80 && *c < 0xA0) *c = Cp1252Alto[*c - 0x80];
     return pezzi;
 }
 
