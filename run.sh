@@ -31,7 +31,8 @@ case "${1:-}" in
         installa; compila
         ctest --test-dir build --output-on-failure -j "$(nproc)"
         build/bin/bench_intgrats --breve
-        build/bin/bench_documento --breve ;;
+        build/bin/bench_documento --breve
+        QT_QPA_PLATFORM=offscreen build/bin/bench_finestre --breve ;;
     *)
         echo "uso: $0 start | test" >&2; exit 2 ;;
 esac

@@ -245,6 +245,9 @@ int main(int argc, char** argv) {
     std::printf("aperta: NumNodi %d, NumArchi %d, NumPercorsi %d, righe %d, aree %zu\n",
                 mw->NumNodi, mw->NumArchi, mw->NumPercorsi, mw->datirete->righe().Count(),
                 mw->areeNodi().size());
+    const bool apertaBene = mw->NumNodi == rete.nodi && mw->NumArchi == rete.archi &&
+                            mw->NumPercorsi == rete.flussi &&
+                            mw->areeNodi().size() == size_t(rete.nodi);
 
     std::vector<Tempo> ridisegni;
     for (int k = 0; k < 7; ++k) {
@@ -331,6 +334,10 @@ int main(int argc, char** argv) {
     std::printf("memoria aggiunta dall'apertura: %.1f MB (VmRSS %.1f -> %.1f MB), picco %.1f MB\n",
                 (dopoKb - primaKb) / 1024.0, primaKb / 1024.0, dopoKb / 1024.0,
                 kbMemoria("VmHWM:") / 1024.0);
+    // Figures depend on the machine; the steps' results do not.
+    const bool corretto = apertaBene && uguali && !preso.isEmpty() && archiDopo == rete.archi + 5 &&
+                          mw->datirete->righe().Count() == 7 && mw->areeNodi().empty();
+    if (!corretto) std::printf("ERRORE: un passo non ha dato il risultato atteso\n");
     DistruggiFinestre();
-    return 0;
+    return corretto ? 0 : 1;
 }

@@ -110,26 +110,27 @@ QByteArray inCodifica(Codifica c, const QString& testo) {
 }
 
 PezziInFila dividiAnsi(QByteArrayView byte) {
-    // Windows-1252 is Latin-1 but for 0x80 to 0x9F: each line goes in as Latin-1, whose
-    // widening is the library's fastest, and those few characters are put right after.
+    // One pass, every byte one character: the text is the bytes decoded less the breaks.
     PezziInFila pezzi;
-    pezzi.testo.reserve(byte.size());
-    pezzi.inizi.reserve(size_t(byte.count('\n') + byte.count('\r') + 2));
-    const char* p = byte.data();
-    const char* const fine = p + byte.size();
-    for (;;) {
-        const char* a = p;
-        while (a < fine && *a != '\r' && *a != '\n') ++a;
-        pezzi.testo.append(QLatin1StringView(p, a - p));
-        if (a == fine) break;
-        pezzi.inizi.push_back(pezzi.testo.size());  // a piece ends where the next begins
-        p = a + 1;
-        if (*a == '\r' && p < fine && *p == '\n') ++p;
+    pezzi.inizi.reserve(size_t(byte.size() / 8 + 2));
+    pezzi.testo.resize(byte.size());
+    char16_t* const inizio = reinterpret_cast<char16_t*>(pezzi.testo.data());
+    char16_t* out = inizio;
+    const auto* p = reinterpret_cast<const unsigned char*>(byte.data());
+    const auto* const fine = p + byte.size();
+    for (; p < fine; ++p) {
+        const unsigned char b = *p;
+        if (b >= 0x20 && b < 0x80) {
+            *out++ = b;
+        } else if (b == '\r' || b == '\n') {
+            pezzi.inizi.push_back(out - inizio);  // a piece ends where the next begins
+            if (b == '\r' && p + 1 < fine && p[1] == '\n') ++p;
+        } else {
+            *out++ = b >= 0x80 && b < 0xA0 ? Cp1252Alto[b - 0x80] : char16_t(b);
+        }
     }
-    pezzi.inizi.push_back(pezzi.testo.size());
-    char16_t* c = reinterpret_cast<char16_t*>(pezzi.testo.data());
-    for (const char16_t* const f = c + pezzi.testo.size(); c < f; ++c)
-        if (*c >= 0x80 && *c < 0xA0) *c = Cp1252Alto[*c - 0x80];
+    pezzi.inizi.push_back(out - inizio);
+    pezzi.testo.truncate(out - inizio);
     return pezzi;
 }
 

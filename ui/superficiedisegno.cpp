@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 
 SuperficieDisegno::SuperficieDisegno(QWidget* genitore) : QWidget(genitore) {
@@ -28,6 +29,7 @@ QPainter& SuperficieDisegno::pittore() {
     QImage& img = tela();
     if (!pittore_ || pittore_->device() != &img) {
         pittore_.reset();
+        img.detach();  // the painter and the stamps must share one picture nobody else holds
         pittore_.emplace(&img);
         metriche_.reset();
     }
@@ -61,38 +63,68 @@ void SuperficieDisegno::linea(QPoint da, QPoint a) {
     daAggiornare(QRect(da, a).normalized().adjusted(-1, -1, 1, 1));
 }
 
-// An ellipse of a given box, pen and brush, painted once onto a transparent picture: stamped
-// where it belongs it gives the very pixels that painting it there gives (no antialiasing, so
-// every pixel is either untouched or wholly the pen's or the brush's colour), at a fraction of
-// the cost of tracing it again for each of a city's nodes and arcs.
-const QImage& SuperficieDisegno::sagoma(QSize riquadro) {
+// An ellipse of a given box, pen and brush, painted once onto a transparent picture and kept as
+// runs of pixels: stamped where it belongs it gives the very pixels that painting it there gives
+// (no antialiasing, so every pixel is either untouched or wholly the pen's or the brush's
+// colour), at a fraction of the cost of tracing it again for each of a city's nodes and arcs.
+const SuperficieDisegno::Sagoma& SuperficieDisegno::sagoma(QSize riquadro) {
     // A network has two kinds of ellipse, the node's disc and the arc's dot.
     for (const Sagoma& g : sagome_)
         if (g.riquadro == riquadro && g.penna == penna_.rgba() && g.pennello == pennello_.rgba())
-            return g.immagine;
-    QImage s(riquadro + QSize(2 * MargineSagoma, 2 * MargineSagoma),
-             QImage::Format_ARGB32_Premultiplied);
+            return g;
+    constexpr int M = 2;  // room for an outline a pixel beyond the box, were there one
+    QImage s(riquadro + QSize(2 * M, 2 * M), QImage::Format_ARGB32_Premultiplied);
     s.fill(Qt::transparent);
     QPainter p(&s);
     p.setPen(QPen(penna_, 1));
     p.setBrush(pennello_);
-    p.drawEllipse(QRect(QPoint(MargineSagoma, MargineSagoma), riquadro - QSize(1, 1)));
+    p.drawEllipse(QRect(QPoint(M, M), riquadro - QSize(1, 1)));
     p.end();
-    sagome_.push_back({riquadro, penna_.rgba(), pennello_.rgba(), std::move(s)});
-    return sagome_.back().immagine;
+    Sagoma g{riquadro, penna_.rgba(), pennello_.rgba(), {}, true};
+    for (int y = 0; y < s.height(); ++y) {
+        const auto* riga = reinterpret_cast<const QRgb*>(s.constScanLine(y));
+        for (int x = 0; x < s.width();) {
+            const QRgb c = riga[x];
+            if (qAlpha(c) != 255) {
+                g.esatta = g.esatta && qAlpha(c) == 0;
+                ++x;
+                continue;
+            }
+            int fine = x;
+            while (fine + 1 < s.width() && riga[fine + 1] == c) ++fine;
+            g.tratti.push_back({y - M, x - M, fine - M, c});
+            x = fine + 1;
+        }
+    }
+    sagome_.push_back(std::move(g));
+    return sagome_.back();
 }
 
 void SuperficieDisegno::ellisse(const QRect& riquadro) {
-    QPainter& p = pittore();
-    const bool timbro = immagine_.format() == QImage::Format_RGB32 && penna_.alpha() == 255 &&
-                        pennello_.alpha() == 255 && riquadro.width() <= 64 &&
-                        riquadro.height() <= 64 && riquadro.width() > 0 && riquadro.height() > 0;
-    if (timbro) {
-        p.drawImage(riquadro.topLeft() - QPoint(MargineSagoma, MargineSagoma),
-                    sagoma(riquadro.size()));
-        daAggiornare(riquadro.adjusted(-1, -1, 1, 1));
-        return;
+    const bool timbro = penna_.alpha() == 255 && pennello_.alpha() == 255 &&
+                        riquadro.width() <= 64 && riquadro.height() <= 64 &&
+                        riquadro.width() > 0 && riquadro.height() > 0;
+    QImage& img = tela();
+    // Stamped straight into the picture: a batch's painter draws into the same memory, which a
+    // picture nobody else shares keeps in place.
+    if (timbro && img.format() == QImage::Format_RGB32 && img.isDetached()) {
+        const Sagoma& g = sagoma(riquadro.size());
+        if (g.esatta) {
+            uchar* bits = img.bits();
+            const qsizetype riga = img.bytesPerLine();
+            const int l = img.width(), h = img.height();
+            for (const Tratto& t : g.tratti) {
+                const int y = riquadro.top() + t.dy;
+                if (y < 0 || y >= h) continue;
+                auto* pixel = reinterpret_cast<QRgb*>(bits + y * riga);
+                const int x1 = std::min(l - 1, riquadro.left() + t.x1);
+                for (int x = std::max(0, riquadro.left() + t.x0); x <= x1; ++x) pixel[x] = t.colore;
+            }
+            daAggiornare(riquadro.adjusted(-1, -1, 1, 1));
+            return;
+        }
     }
+    QPainter& p = pittore();
     p.setPen(QPen(penna_, 1));
     p.setBrush(pennello_);
     // The box is inclusive of both corners, as the glyph geometry gives it.

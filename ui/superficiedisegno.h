@@ -8,6 +8,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <vector>
 
 class SuperficieDisegno : public QWidget {
     Q_OBJECT
@@ -58,13 +59,17 @@ protected:
 private:
     QImage& tela();  // the picture, created white at the surface's size when there is none
     QPainter& pittore();  // a painter on the picture, the batch's own while a Lotto is open
-    const QImage& sagoma(QSize riquadro);
-    static constexpr int MargineSagoma = 2;
+    struct Tratto {
+        int dy, x0, x1;  // a run of one row, from the box's corner
+        QRgb colore;
+    };
     struct Sagoma {
         QSize riquadro;
         QRgb penna, pennello;
-        QImage immagine;
+        std::vector<Tratto> tratti;
+        bool esatta;  // every pixel wholly painted or untouched
     };
+    const Sagoma& sagoma(QSize riquadro);
     std::deque<Sagoma> sagome_;  // a deque: what sagoma() returned stays where it is
     void daAggiornare(const QRect& r);
     void chiudiLotto();
