@@ -54,8 +54,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < n; ++i) {
             if (testo.Strings(i) != Marcatori::Nodo) continue;
             const QString numero = testo.Strings(i + 1);
-            if (numero == da) inizio = QPoint(testo.Strings(i + 3).toInt(), testo.Strings(i + 5).toInt());
-            if (numero == a) fine = QPoint(testo.Strings(i + 3).toInt(), testo.Strings(i + 5).toInt());
+            if (numero == da)
+                inizio = QPoint(testo.Strings(i + 3).toInt(), testo.Strings(i + 5).toInt());
+            if (numero == a)
+                fine = QPoint(testo.Strings(i + 3).toInt(), testo.Strings(i + 5).toInt());
         }
     });
     const double perArco = double(t.elapsed()) / campione;

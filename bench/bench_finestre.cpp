@@ -2,6 +2,9 @@
 // file Nodi", a click on a node, "2. Memorizza Arco", typing in the document, "Salva Rete" and
 // "Nuova Rete", each timed, beside reading and splitting the same file once, and the memory the
 // open adds. Fixed seed. --breve runs a small network for CI.
+#include <malloc.h>
+#include <time.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -14,9 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <malloc.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -54,7 +54,8 @@ long kbMemoria(const char* voce) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith(voce)) return riga.mid(int(qstrlen(voce))).trimmed().split(' ')[0].toLong();
+        if (riga.startsWith(voce))
+            return riga.mid(int(qstrlen(voce))).trimmed().split(' ')[0].toLong();
     return -1;
 }
 
@@ -135,22 +136,25 @@ QPoint scriviRete(const Rete& r, QSize area, const QString& drs) {
     }
     std::vector<std::pair<int, int>> coppie;
     for (int n = 0; n < r.nodi; ++n) {
-        if ((n + 1) % colonne && n + 1 < r.nodi) coppie.push_back({n, n + 1}), coppie.push_back({n + 1, n});
-        if (n + colonne < r.nodi) coppie.push_back({n, n + colonne}), coppie.push_back({n + colonne, n});
+        if ((n + 1) % colonne && n + 1 < r.nodi)
+            coppie.push_back({n, n + 1}), coppie.push_back({n + 1, n});
+        if (n + colonne < r.nodi)
+            coppie.push_back({n, n + colonne}), coppie.push_back({n + colonne, n});
     }
-    for (size_t k = coppie.size(); k > 1; --k) std::swap(coppie[k - 1], coppie[caso.bounded(quint32(k))]);
+    for (size_t k = coppie.size(); k > 1; --k)
+        std::swap(coppie[k - 1], coppie[caso.bounded(quint32(k))]);
     coppie.resize(std::min(coppie.size(), size_t(r.archi)));
     const auto derivati = FileDati::calcolaDerivati(QStringLiteral("50"), QStringLiteral("1000"));
     int a = 0;
     for (auto [da, verso] : coppie) {
         const QString s = QString::number(da + 1), e = QString::number(verso + 1);
         doc.aggiungiArco(++a, s, e);
-        archi.Append(FileDati::rigaArco(a, {s, e, QStringLiteral("120"), QStringLiteral("50"),
-                                            QStringLiteral("1000"), QStringLiteral("1"),
-                                            QStringLiteral("0"), QStringLiteral("0"),
-                                            QStringLiteral("0"), QStringLiteral("00000"),
-                                            QStringLiteral("11111")},
-                                        derivati));
+        archi.Append(FileDati::rigaArco(
+            a,
+            {s, e, QStringLiteral("120"), QStringLiteral("50"), QStringLiteral("1000"),
+             QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+             QStringLiteral("00000"), QStringLiteral("11111")},
+            derivati));
     }
     for (int f = 1; f <= r.flussi; ++f) {
         const QString s = QString::number(caso.bounded(1, r.nodi + 1));
@@ -196,7 +200,8 @@ Tempo massimo(const std::vector<Tempo>& v) {
 void riga(const char* passo, const Tempo& t, double obiettivo = 0) {
     std::printf("%-46s %8.1f ms  (cpu %7.1f ms)", passo, t.ms, t.cpu);
     if (obiettivo > 0)
-        std::printf("  obiettivo <= %.0f ms%s", obiettivo, t.ms <= obiettivo ? "" : "  FUORI OBIETTIVO");
+        std::printf("  obiettivo <= %.0f ms%s", obiettivo,
+                    t.ms <= obiettivo ? "" : "  FUORI OBIETTIVO");
     std::printf("\n");
 }
 }  // namespace
@@ -330,7 +335,8 @@ int main(int argc, char** argv) {
     riga("Salva Rete (dalla risposta al dialogo)", salva, 300);
     std::printf("    file salvato uguale al documento: %s\n", uguali ? "si" : "NO");
     riga("Nuova Rete (senza i due dialoghi)", nuovaT, 300);
-    std::printf("    righe dopo: %d, aree: %zu\n", mw->datirete->righe().Count(), mw->areeNodi().size());
+    std::printf("    righe dopo: %d, aree: %zu\n", mw->datirete->righe().Count(),
+                mw->areeNodi().size());
     std::printf("memoria aggiunta dall'apertura: %.1f MB (VmRSS %.1f -> %.1f MB), picco %.1f MB\n",
                 (dopoKb - primaKb) / 1024.0, primaKb / 1024.0, dopoKb / 1024.0,
                 kbMemoria("VmHWM:") / 1024.0);

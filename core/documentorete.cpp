@@ -1,8 +1,7 @@
 #include "documentorete.h"
 
-#include <vector>
-
 #include <QHash>
+#include <vector>
 
 #include "errore.h"
 #include "numeri.h"

@@ -21,7 +21,7 @@ struct ConteggioRecord {
 // Look-ups go through an index of the node records that follows every change of the text, so
 // that storing an arc or redrawing costs the records involved, not a scan per arc.
 class DocumentoRete : private OsservatorePezzi {
-public:
+  public:
     explicit DocumentoRete(ElencoRighe& testo);
     ~DocumentoRete();
     DocumentoRete(const DocumentoRete&) = delete;
@@ -59,7 +59,7 @@ public:
     QString durata() const { return testo_.Strings(9); }
     ConteggioRecord conta() const;
 
-private:
+  private:
     void pezziCambiati(int da, int tolti, int aggiunti) override;
     void aggiungiEstremi(const QString& marcatore, qint32 numero, const QString& iniziale,
                          const QString& finale);

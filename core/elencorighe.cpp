@@ -80,9 +80,8 @@ void ElencoRighe::caricaByte(const QByteArray& byte) {
     const Codifiche::Rilevata r = Codifiche::rileva(byte);
     codifica_ = r.codifica;
     const QByteArrayView resto = QByteArrayView(byte).sliced(r.lunghezzaBom);
-    impostaPezzi(r.codifica == Codifica::Ansi
-                     ? Codifiche::dividiAnsi(resto)
-                     : dividi(Codifiche::decodifica(r.codifica, resto)));
+    impostaPezzi(r.codifica == Codifica::Ansi ? Codifiche::dividiAnsi(resto)
+                                              : dividi(Codifiche::decodifica(r.codifica, resto)));
 }
 
 QByteArray ElencoRighe::comeByte() const {

@@ -46,6 +46,6 @@ class IndiceNodi {
     mutable std::vector<int> riga_;
     mutable std::vector<QString> numero_;
     mutable std::vector<int> liberi_;
-    mutable std::vector<int> ordine_;                      // slots by line
+    mutable std::vector<int> ordine_;                     // slots by line
     mutable QHash<QString, std::vector<int>> perNumero_;  // slots by line, per number
 };

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int Margine = 4;          // as a QTextDocument's margin
-constexpr qreal DistanzaTab = 80;   // as QPlainTextEdit's tab stops
+constexpr int Margine = 4;         // as a QTextDocument's margin
+constexpr qreal DistanzaTab = 80;  // as QPlainTextEdit's tab stops
 constexpr int LarghezzaSenzaFine = std::numeric_limits<int>::max() / 256;
 }  // namespace
 
@@ -60,15 +60,13 @@ QString AreaTesto::testoTra(PuntoTesto a, PuntoTesto b) const {
     return t.append(QLatin1Char('\n')).append(p.pezzo(b.riga).left(b.colonna));
 }
 
-QString AreaTesto::testoSelezionato() const {
-    return testoTra(inizioSelezione(), fineSelezione());
-}
+QString AreaTesto::testoSelezionato() const { return testoTra(inizioSelezione(), fineSelezione()); }
 
 // --- Geometry -------------------------------------------------------------------------------
 
 std::unique_ptr<QTextLayout> AreaTesto::disponi(int riga) const {
-    auto l = std::make_unique<QTextLayout>(righe_.pezzi().pezzo(riga).toString(), font(),
-                                           viewport());
+    auto l =
+        std::make_unique<QTextLayout>(righe_.pezzi().pezzo(riga).toString(), font(), viewport());
     QTextOption o;
     o.setWrapMode(QTextOption::NoWrap);
     o.setTabStopDistance(DistanzaTab);

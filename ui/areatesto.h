@@ -18,7 +18,7 @@ class AreaTesto : public QAbstractScrollArea, private OsservatorePezzi {
     Q_OBJECT
     // As Qt's own text areas: accessibility and test tools read and set the whole text here.
     Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText NOTIFY textChanged USER true)
-public:
+  public:
     AreaTesto(const QString& nome, QWidget* genitore);
     ~AreaTesto() override;
     ElencoRighe& righe() { return righe_; }
@@ -42,7 +42,7 @@ public:
     int primaRigaVisibile() const;
     QRect cursorRect() const;  // in the viewport
 
-public slots:
+  public slots:
     void undo();
     void redo();
     void cut();
@@ -51,7 +51,7 @@ public slots:
     void selectAll();
     void clear();
 
-signals:
+  signals:
     void textChanged();
     void cursorPositionChanged();
     void selectionChanged();
@@ -59,7 +59,7 @@ signals:
     void redoAvailable(bool);
     void copyAvailable(bool);
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -79,7 +79,7 @@ protected:
     void timerEvent(QTimerEvent* e) override;
     bool focusNextPrevChild(bool avanti) override;
 
-private:
+  private:
     void pezziCambiati(int da, int tolti, int aggiunti) override;
 
     // Geometry: content x of a place, the place under a viewport point, the lines in view.

@@ -52,8 +52,7 @@ const Movimento Movimenti[] = {
 bool pagina(QKeyEvent* e) {
     return e->matches(QKeySequence::MoveToNextPage) ||
            e->matches(QKeySequence::MoveToPreviousPage) ||
-           e->matches(QKeySequence::SelectNextPage) ||
-           e->matches(QKeySequence::SelectPreviousPage);
+           e->matches(QKeySequence::SelectNextPage) || e->matches(QKeySequence::SelectPreviousPage);
 }
 
 bool testoDaScrivere(const QKeyEvent* e) {
@@ -62,10 +61,17 @@ bool testoDaScrivere(const QKeyEvent* e) {
 }
 
 const QKeySequence::StandardKey Modifiche[] = {
-    QKeySequence::Undo,   QKeySequence::Redo,           QKeySequence::Cut,
-    QKeySequence::Copy,   QKeySequence::Paste,          QKeySequence::SelectAll,
-    QKeySequence::Delete, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-    QKeySequence::DeleteCompleteLine, QKeySequence::InsertParagraphSeparator,
+    QKeySequence::Undo,
+    QKeySequence::Redo,
+    QKeySequence::Cut,
+    QKeySequence::Copy,
+    QKeySequence::Paste,
+    QKeySequence::SelectAll,
+    QKeySequence::Delete,
+    QKeySequence::DeleteStartOfWord,
+    QKeySequence::DeleteEndOfWord,
+    QKeySequence::DeleteCompleteLine,
+    QKeySequence::InsertParagraphSeparator,
     QKeySequence::InsertLineSeparator,
 };
 }  // namespace
@@ -194,7 +200,8 @@ QVariant AreaTesto::inputMethodQuery(Qt::InputMethodQuery q) const {
     }
 }
 
-// --- Mouse ----------------------------------------------------------------------------------------
+// --- Mouse
+// ----------------------------------------------------------------------------------------
 
 void AreaTesto::selezionaParola(PuntoTesto p) {
     const QString riga = righe_.pezzi().pezzo(p.riga).toString();
@@ -224,7 +231,7 @@ void AreaTesto::mousePressEvent(QMouseEvent* e) {
             return;
         }
         impostaCursore(p, e->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
-                                                              : QTextCursor::MoveAnchor);
+                                                             : QTextCursor::MoveAnchor);
         trascinando_ = true;
         ultimoMouse_ = e->position().toPoint();
     } else if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
@@ -289,7 +296,8 @@ void AreaTesto::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
-// --- Focus and timers -----------------------------------------------------------------------------
+// --- Focus and timers
+// -----------------------------------------------------------------------------
 
 void AreaTesto::avviaLampeggio() {
     const bool acceso = hasFocus();

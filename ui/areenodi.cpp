@@ -8,7 +8,7 @@
 #include <set>
 
 namespace {
-constexpr int LatoCella = 32;  // a cell is crossed by at most four 22-pixel squares' edges
+constexpr int LatoCella = 32;          // a cell is crossed by at most four 22-pixel squares' edges
 int cellaDi(int v) { return v >> 5; }  // floor, also below zero
 
 // The union of many squares in the banded form a region keeps: a sweep from top to bottom,
@@ -58,7 +58,8 @@ QRegion unione(const std::vector<AreaNodo>& aree) {
             continue;
         }
         inizioPrecedente = rettangoli.size();
-        for (const auto& [x1, x2] : striscia) rettangoli.emplace_back(QPoint(x1, y), QPoint(x2, yFine));
+        for (const auto& [x1, x2] : striscia)
+            rettangoli.emplace_back(QPoint(x1, y), QPoint(x2, yFine));
         precedente = striscia;
     }
     QRegion regione;

@@ -17,13 +17,13 @@ struct AreaNodo {
 
 class StratoAreeNodi : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit StratoAreeNodi(QWidget* genitore);
 
     // Areas come in batches: the mask is made once for the whole batch when the last Lotto ends,
     // also when the batch stops half-way on a failure.
     class Lotto {
-    public:
+      public:
         explicit Lotto(StratoAreeNodi& s) : s_(s) { ++s_.lotti_; }
         ~Lotto() {
             if (--s_.lotti_ == 0) s_.aggiornaMaschera();
@@ -31,7 +31,7 @@ public:
         Lotto(const Lotto&) = delete;
         Lotto& operator=(const Lotto&) = delete;
 
-    private:
+      private:
         StratoAreeNodi& s_;
     };
 
@@ -41,15 +41,15 @@ public:
     // The area that takes a click at p (client-area coordinates): the last made there, or null.
     const AreaNodo* areaIn(QPoint p) const;
 
-signals:
+  signals:
     void cliccata(const AreaNodo& area);
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     void aggiornaMaschera();
     static qint64 cella(int cx, int cy) { return (qint64(cx) << 32) ^ quint32(cy); }
 

@@ -102,8 +102,8 @@ const SuperficieDisegno::Sagoma& SuperficieDisegno::sagoma(QSize riquadro) {
 
 void SuperficieDisegno::ellisse(const QRect& riquadro) {
     const bool timbro = penna_.alpha() == 255 && pennello_.alpha() == 255 &&
-                        riquadro.width() <= 64 && riquadro.height() <= 64 &&
-                        riquadro.width() > 0 && riquadro.height() > 0;
+                        riquadro.width() <= 64 && riquadro.height() <= 64 && riquadro.width() > 0 &&
+                        riquadro.height() > 0;
     QImage& img = tela();
     // Stamped straight into the picture: a batch's painter draws into the same memory, which a
     // picture nobody else shares keeps in place.

@@ -12,14 +12,14 @@
 
 class SuperficieDisegno : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SuperficieDisegno(QWidget* genitore);
 
     // A whole pass of glyphs (a redraw, an open) paints with one painter and asks for one
     // repaint at the end, as many small ones would cost more than the glyphs; the pixels are
     // those of the glyphs painted one by one. Ends also when the pass stops on a failure.
     class Lotto {
-    public:
+      public:
         explicit Lotto(SuperficieDisegno& s) : s_(s) { ++s_.lotti_; }
         ~Lotto() {
             if (--s_.lotti_ == 0) s_.chiudiLotto();
@@ -27,7 +27,7 @@ public:
         Lotto(const Lotto&) = delete;
         Lotto& operator=(const Lotto&) = delete;
 
-    private:
+      private:
         SuperficieDisegno& s_;
     };
 
@@ -48,16 +48,16 @@ public:
     // The direction dot's centre, kept between arcs.
     QPoint marcatore;
 
-signals:
+  signals:
     void cliccato(QPoint pos);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
-    QImage& tela();  // the picture, created white at the surface's size when there is none
+  private:
+    QImage& tela();       // the picture, created white at the surface's size when there is none
     QPainter& pittore();  // a painter on the picture, the batch's own while a Lotto is open
     struct Tratto {
         int dy, x0, x1;  // a run of one row, from the box's corner

@@ -119,7 +119,8 @@ QString nodiIngenui(const ElencoRighe& t) {
             if (t.Strings(i) == N) {
                 const int x = interoDaTesto(t.Strings(i + 3));
                 const int y = interoDaTesto(t.Strings(i + 5));
-                eventi += t.Strings(i + 1) + ":" + QString::number(x) + "," + QString::number(y) + " ";
+                eventi +=
+                    t.Strings(i + 1) + ":" + QString::number(x) + "," + QString::number(y) + " ";
             }
     } catch (const Errore& e) {
         eventi += "!" + e.messaggio();
@@ -433,7 +434,8 @@ class TestDocumentoRete : public QObject {
                         if (caso.bounded(8) == 0) t.setText(testoCasuale(40));
                         fatto = "testo";
                 }
-                const QString dove = QString("prova %1 passo %2 (%3)").arg(prova).arg(passo).arg(fatto);
+                const QString dove =
+                    QString("prova %1 passo %2 (%3)").arg(prova).arg(passo).arg(fatto);
                 for (const QString& w : cercati)
                     QVERIFY2(cercaIndicizzato(d, w) == cercaIngenuo(t, w), qPrintable(dove));
                 QVERIFY2(nodiIndicizzati(d) == nodiIngenui(t), qPrintable(dove));
@@ -449,7 +451,8 @@ class TestDocumentoRete : public QObject {
         riempi(t, nodo("1", "1", "1") + nodo("2", "2", "2"));
         QCOMPARE(cercaIndicizzato(d, "2"), "(2,2)");
         QStringList molte;
-        for (int k = 0; k < 3000; ++k) molte += nodo(QString::number(k % 7), "5", QString::number(k));
+        for (int k = 0; k < 3000; ++k)
+            molte += nodo(QString::number(k % 7), "5", QString::number(k));
         t.inserisci(12, molte.join("\r\n"));
         QCOMPARE(cercaIndicizzato(d, "2"), "(5,2998)");
         QCOMPARE(nodiIndicizzati(d), nodiIngenui(t));

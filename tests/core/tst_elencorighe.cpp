@@ -59,20 +59,24 @@ class TestElencoRighe : public QObject {
         QTest::addColumn<QString>("atteso");
         QTest::addColumn<QList<int>>("fine");
         QTest::addColumn<QList<int>>("notifica");  // da, tolti, aggiunti
-        QTest::newRow("inserisci") << "a\r\nb" << QList{0, 1, 0, 1} << "x" << "ax\r\nb"
-                                   << QList{0, 2} << QList{0, 1, 1};
-        QTest::newRow("togli in riga") << "abc" << QList{0, 1, 0, 2} << "" << "ac" << QList{0, 1}
-                                       << QList{0, 1, 1};
-        QTest::newRow("unisci righe") << "ab\r\ncd\r\n" << QList{0, 1, 1, 1} << "" << "ad\r\n"
+        QTest::newRow("inserisci") << "a\r\nb" << QList{0, 1, 0, 1} << "x"
+                                   << "ax\r\nb" << QList{0, 2} << QList{0, 1, 1};
+        QTest::newRow("togli in riga") << "abc" << QList{0, 1, 0, 2} << ""
+                                       << "ac" << QList{0, 1} << QList{0, 1, 1};
+        QTest::newRow("unisci righe") << "ab\r\ncd\r\n"
+                                      << QList{0, 1, 1, 1} << ""
+                                      << "ad\r\n"
                                       << QList{0, 1} << QList{0, 2, 1};
-        QTest::newRow("spezza") << "ab" << QList{0, 1, 0, 1} << "x\ny" << "ax\r\nyb"
-                                << QList{1, 1} << QList{0, 1, 2};
-        QTest::newRow("pezzo finale aperto") << "ab\r\n" << QList{1, 0, 1, 0} << "z"
+        QTest::newRow("spezza") << "ab" << QList{0, 1, 0, 1} << "x\ny"
+                                << "ax\r\nyb" << QList{1, 1} << QList{0, 1, 2};
+        QTest::newRow("pezzo finale aperto") << "ab\r\n"
+                                             << QList{1, 0, 1, 0} << "z"
                                              << "ab\r\nz" << QList{1, 1} << QList{1, 1, 1};
-        QTest::newRow("a capo in fondo") << "ab" << QList{0, 2, 0, 2} << "\r\n" << "ab\r\n"
+        QTest::newRow("a capo in fondo") << "ab" << QList{0, 2, 0, 2} << "\r\n"
+                                         << "ab\r\n"
                                          << QList{1, 0} << QList{0, 1, 2};
-        QTest::newRow("tutto via") << "a\r\nb\r\nc" << QList{0, 0, 2, 1} << "" << ""
-                                   << QList{0, 0} << QList{0, 3, 1};
+        QTest::newRow("tutto via") << "a\r\nb\r\nc" << QList{0, 0, 2, 1} << ""
+                                   << "" << QList{0, 0} << QList{0, 3, 1};
     }
     void tratto() {
         QFETCH(QString, testo);
@@ -105,11 +109,13 @@ class TestElencoRighe : public QObject {
         const QList<QByteArray> bom = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
         for (int prova = 0; prova < 3000; ++prova) {
             QByteArray b = bom[caso.bounded(int(bom.size()))];
-            for (int k = caso.bounded(60); k > 0; --k) b += alfabeto[caso.bounded(int(alfabeto.size()))];
+            for (int k = caso.bounded(60); k > 0; --k)
+                b += alfabeto[caso.bounded(int(alfabeto.size()))];
             ElencoRighe e;
             e.caricaByte(b);
             const Codifiche::Rilevata r = Codifiche::rileva(b);
-            const QString piano = Codifiche::decodifica(r.codifica, QByteArrayView(b).sliced(r.lunghezzaBom));
+            const QString piano =
+                Codifiche::decodifica(r.codifica, QByteArrayView(b).sliced(r.lunghezzaBom));
             // The plain split, line by line, against the bulk one kept whole.
             QStringList attesi;
             qsizetype inizio = 0;
@@ -125,12 +131,14 @@ class TestElencoRighe : public QObject {
             QCOMPARE(e.codifica(), r.codifica);
             QCOMPARE(e.comeByte(), Codifiche::inCodifica(r.codifica, e.Text()));
         }
-        const QStringList caratteri = {"a", "\t", "\u00e8", "\u20ac", "\u0153", "\u4e2d", "\U0001F600",
-                                       QString(QChar(0xD800)), "\r\n", "\n"};
+        const QStringList caratteri = {"a",      "\t",     "\u00e8",     "\u20ac",
+                                       "\u0153", "\u4e2d", "\U0001F600", QString(QChar(0xD800)),
+                                       "\r\n",   "\n"};
         for (Codifica c : {Codifica::Ansi, Codifica::Utf8, Codifica::Utf16LE, Codifica::Utf16BE}) {
             for (int prova = 0; prova < 300; ++prova) {
                 QString t;
-                for (int k = caso.bounded(30); k > 0; --k) t += caratteri[caso.bounded(int(caratteri.size()))];
+                for (int k = caso.bounded(30); k > 0; --k)
+                    t += caratteri[caso.bounded(int(caratteri.size()))];
                 ElencoRighe e;
                 e.caricaByte(Codifiche::inCodifica(c, QString()));  // remembers c
                 e.setText(t);
@@ -157,7 +165,8 @@ class TestElencoRighe : public QObject {
         const QStringList pezzetti = {"", "a", "bb", "---NODO---", "\r\n", "\n", "\r", "x\ty", "è"};
         auto testo = [&](int massimo) {
             QString t;
-            for (int k = caso.bounded(massimo + 1); k > 0; --k) t += pezzetti[caso.bounded(int(pezzetti.size()))];
+            for (int k = caso.bounded(massimo + 1); k > 0; --k)
+                t += pezzetti[caso.bounded(int(pezzetti.size()))];
             return t;
         };
         for (int prova = 0; prova < 300; ++prova) {
@@ -203,11 +212,12 @@ class TestElencoRighe : public QObject {
                         if (b < a) std::swap(a.colonna, b.colonna);
                         const PuntoTesto fine = e.sostituisciTratto(a, b, s);
                         const QStringList parti = dividi(modello[a.riga].left(a.colonna) + s);
-                        const QStringList tutte =
-                            dividi(modello[a.riga].left(a.colonna) + s + modello[b.riga].mid(b.colonna));
+                        const QStringList tutte = dividi(modello[a.riga].left(a.colonna) + s +
+                                                         modello[b.riga].mid(b.colonna));
                         for (int k = a.riga; k <= b.riga; ++k) modello.removeAt(a.riga);
                         for (int k = 0; k < tutte.size(); ++k) modello.insert(a.riga + k, tutte[k]);
-                        QCOMPARE(fine, (PuntoTesto{a.riga + int(parti.size()) - 1, int(parti.last().size())}));
+                        QCOMPARE(fine, (PuntoTesto{a.riga + int(parti.size()) - 1,
+                                                   int(parti.last().size())}));
                         break;
                     }
                     case 5:
@@ -224,7 +234,8 @@ class TestElencoRighe : public QObject {
                 }
                 QCOMPARE(e.Text(), modello.join("\r\n"));
                 QCOMPARE(e.pezzi().conta(), int(modello.size()));
-                QCOMPARE(e.Count(), modello.last().isEmpty() ? int(modello.size()) - 1 : int(modello.size()));
+                QCOMPARE(e.Count(),
+                         modello.last().isEmpty() ? int(modello.size()) - 1 : int(modello.size()));
                 for (int k = 0; k < modello.size(); ++k) QCOMPARE(e.Strings(k), modello[k]);
             }
         }

@@ -2,13 +2,13 @@
 // once, the editing keys measured against Qt's QPlainTextEdit, undo and redo, mouse, painting.
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QMenu>
-#include <QContextMenuEvent>
 #include <QTimer>
 
 #include "../core/casi_righe.h"
@@ -41,7 +41,7 @@ struct Tasto {
 class TestAreaTesto : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void righe_data() {
         CasiRighe::aggiungiColonne();
         CasiRighe::aggiungiCasi();
@@ -95,13 +95,20 @@ private slots:
     // the same text: after every key both hold the same text, cursor and selection.
     void comeQPlainTextEdit() {
         const QList<Tasto> tasti = {
-            {Qt::Key_A, {}, "a"},           {Qt::Key_B, {}, "b"},
-            {Qt::Key_Space, {}, " "},       {Qt::Key_Period, {}, "."},
-            {Qt::Key_Tab, {}, "\t"},        {Qt::Key_Return, {}, {}},
-            {Qt::Key_Backspace, {}, {}},    {Qt::Key_Delete, {}, {}},
-            {Qt::Key_Left, {}, {}},         {Qt::Key_Right, {}, {}},
-            {Qt::Key_Up, {}, {}},           {Qt::Key_Down, {}, {}},
-            {Qt::Key_Home, {}, {}},         {Qt::Key_End, {}, {}},
+            {Qt::Key_A, {}, "a"},
+            {Qt::Key_B, {}, "b"},
+            {Qt::Key_Space, {}, " "},
+            {Qt::Key_Period, {}, "."},
+            {Qt::Key_Tab, {}, "\t"},
+            {Qt::Key_Return, {}, {}},
+            {Qt::Key_Backspace, {}, {}},
+            {Qt::Key_Delete, {}, {}},
+            {Qt::Key_Left, {}, {}},
+            {Qt::Key_Right, {}, {}},
+            {Qt::Key_Up, {}, {}},
+            {Qt::Key_Down, {}, {}},
+            {Qt::Key_Home, {}, {}},
+            {Qt::Key_End, {}, {}},
             {Qt::Key_Home, Qt::ControlModifier, {}},
             {Qt::Key_End, Qt::ControlModifier, {}},
             {Qt::Key_Left, Qt::ShiftModifier, {}},
@@ -125,7 +132,8 @@ private slots:
         QRandomGenerator caso(4242);
         for (int prova = 0; prova < 100; ++prova) {
             QStringList righe;
-            for (int k = caso.bounded(6); k >= 0; --k) righe << parole[caso.bounded(int(parole.size()))];
+            for (int k = caso.bounded(6); k >= 0; --k)
+                righe << parole[caso.bounded(int(parole.size()))];
             const QString testo = righe.join(QLatin1Char('\n'));
             AreaTesto nostra(QStringLiteral("nostra"), nullptr);
             QPlainTextEdit qt;
@@ -144,8 +152,8 @@ private slots:
                 QTest::keyClick(&nostra, Qt::Key(t.tasto), t.mod);
                 QTest::keyClick(&qt, Qt::Key(t.tasto), t.mod);
                 const QTextCursor c = qt.textCursor();
-                const QString attesa = descrivi(punto(qt.document(), c.position()),
-                                                punto(qt.document(), c.anchor()));
+                const QString attesa =
+                    descrivi(punto(qt.document(), c.position()), punto(qt.document(), c.anchor()));
                 const QString dove = QStringLiteral("prova %1, testo \"%2\", tasti: %3")
                                          .arg(prova)
                                          .arg(testo, storia);
@@ -292,9 +300,11 @@ private slots:
         });
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), area.mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(area.viewport(), &e);
-        QCOMPARE(voci, (QStringList{"&Annulla-", "&Ripeti-", "&Taglia+", "&Copia+", "&Incolla" +
-                                        QString(QApplication::clipboard()->text().isEmpty() ? "-" : "+"),
-                                    "&Elimina+", "Seleziona &tutto+"}));
+        QCOMPARE(voci,
+                 (QStringList{
+                     "&Annulla-", "&Ripeti-", "&Taglia+", "&Copia+",
+                     "&Incolla" + QString(QApplication::clipboard()->text().isEmpty() ? "-" : "+"),
+                     "&Elimina+", "Seleziona &tutto+"}));
     }
 };
 

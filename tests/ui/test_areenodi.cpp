@@ -26,7 +26,7 @@ class TestAreeNodi : public QObject {
     QWidget* sotto = nullptr;
     StratoAreeNodi* strato = nullptr;
 
-private slots:
+  private slots:
     void init() {
         delete strato;
         delete sotto;

@@ -46,7 +46,7 @@ struct Riferimento {
 class TestSuperficie : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void comeIlDisegnoPianto_data() {
         QTest::addColumn<bool>("lotto");
         QTest::addColumn<QImage::Format>("formato");
@@ -90,7 +90,8 @@ private slots:
                     }
                     case 3: {
                         // The node's disc, the arc's dot, and now and then another size.
-                        const int lato = caso.bounded(3) == 0 ? caso.bounded(1, 30) : (caso.bounded(2) ? 21 : 9);
+                        const int lato =
+                            caso.bounded(3) == 0 ? caso.bounded(1, 30) : (caso.bounded(2) ? 21 : 9);
                         const QRect r(punto(), QSize(lato, lato));
                         rif.ellisse(r);
                         s.ellisse(r);
