@@ -1,7 +1,8 @@
 // A city-sized network through the real windows, offscreen: "Apri Rete", a repaint, "1. Salva
 // file Nodi", a click on a node, "2. Memorizza Arco", typing in the document, "Salva Rete" and
 // "Nuova Rete", each timed, beside reading and splitting the same file once, and the memory the
-// open adds. Fixed seed. --breve runs a small network for CI.
+// open adds. Fixed seed. --breve runs a small network for CI; --confronto-qt adds the figures of
+// a QPlainTextEdit given the same document.
 #include <malloc.h>
 #include <time.h>
 
@@ -12,10 +13,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -340,6 +343,51 @@ int main(int argc, char** argv) {
     std::printf("memoria aggiunta dall'apertura: %.1f MB (VmRSS %.1f -> %.1f MB), picco %.1f MB\n",
                 (dopoKb - primaKb) / 1024.0, primaKb / 1024.0, dopoKb / 1024.0,
                 kbMemoria("VmHWM:") / 1024.0);
+    // The other way a text area could hold the document: Qt's own, over a QTextDocument.
+    if (app.arguments().contains(QStringLiteral("--confronto-qt"))) {
+        ElencoRighe doc;
+        doc.LoadFromFile(drs);
+        const QString testo = doc.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        doc.Clear();
+        QPlainTextEdit qt;
+        qt.setLineWrapMode(QPlainTextEdit::NoWrap);
+        qt.resize(mw->datirete->size());
+        qt.show();
+        QApplication::processEvents();
+        malloc_trim(0);
+        const long primaQt = kbMemoria("VmRSS:");
+        t = adesso();
+        qt.setPlainText(testo);
+        const Tempo riempi = finoAlRidisegno(t);
+        const long dopoQt = kbMemoria("VmRSS:");
+        t = adesso();
+        const QString letto = qt.toPlainText();
+        const Tempo leggi = dal(t);
+        t = adesso();
+        int blocchi = 0;
+        for (QTextBlock b = qt.document()->begin(); b.isValid(); b = b.next())
+            blocchi += !b.text().isEmpty();
+        const Tempo giro = dal(t);
+        QTextCursor c(qt.document()->findBlockByNumber(qt.document()->blockCount() / 2));
+        qt.setTextCursor(c);
+        t = adesso();
+        QTest::keyClick(&qt, Qt::Key_A);
+        qt.repaint();
+        const Tempo tasto = dal(t);
+        t = adesso();
+        qt.clear();
+        const Tempo svuota = finoAlRidisegno(t);
+        std::printf(
+            "\nQPlainTextEdit con lo stesso documento (%d blocchi non vuoti, %lld caratteri):\n",
+            blocchi, qint64(letto.size()));
+        riga("  setPlainText e primo ridisegno", riempi);
+        std::printf("  memoria aggiunta: %.1f MB\n", (dopoQt - primaQt) / 1024.0);
+        riga("  toPlainText", leggi);
+        riga("  giro dei blocchi", giro);
+        riga("  tasto a metà, con ridisegno", tasto);
+        riga("  clear", svuota);
+    }
+
     // Figures depend on the machine; the steps' results do not.
     const bool corretto = apertaBene && uguali && !preso.isEmpty() && archiDopo == rete.archi + 5 &&
                           mw->datirete->righe().Count() == 7 && mw->areeNodi().empty();
