@@ -83,6 +83,7 @@ case "${1:-}" in
         build/bin/bench_intgrats --breve
         build/bin/bench_documento --breve
         build/bin/bench_mappa --breve
+        QT_QPA_PLATFORM=offscreen build/bin/bench_finestre --breve
         compila_sanitizzato
         # The package test checks packaging, not memory: once, in the plain build, is enough.
         ctest --test-dir build-san --output-on-failure -j "$(nproc)" -E '^pacchetto_deb$'

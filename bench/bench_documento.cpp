@@ -1,5 +1,6 @@
 // The redraw's arc pass on a city-sized network document: the indexed pass against the plain
-// one-scan-per-arc lookup (timed on a sample of arcs and scaled up). --breve for a small city.
+// one-scan-per-arc look-up (timed on a sample of arcs and scaled up), and a look-up for one
+// stored arc through the index kept by the document. --breve for a small city.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -38,9 +39,26 @@ int main(int argc, char** argv) {
 
     t.restart();
     QPoint inizio, fine;
+    for (int k = 0; k < 1000; ++k)
+        doc.cercaEstremi(QString::number(k % nodi + 1), QString::number((k * 7) % nodi + 1), inizio,
+                         fine);
+    std::printf("ricerca indicizzata dei due estremi: %.4f ms per arco\n",
+                double(t.nsecsElapsed()) / 1e6 / 1000);
+
+    // The plain look-up: every line of the document read for each arc.
+    t.restart();
     int fatti = 0;
     doc.perOgniArco([&](const QString& da, const QString& a) {
-        if (fatti++ < campione) doc.cercaEstremi(da, a, inizio, fine);
+        if (fatti++ >= campione) return;
+        const int n = testo.Count();
+        for (int i = 0; i < n; ++i) {
+            if (testo.Strings(i) != Marcatori::Nodo) continue;
+            const QString numero = testo.Strings(i + 1);
+            if (numero == da)
+                inizio = QPoint(testo.Strings(i + 3).toInt(), testo.Strings(i + 5).toInt());
+            if (numero == a)
+                fine = QPoint(testo.Strings(i + 3).toInt(), testo.Strings(i + 5).toInt());
+        }
     });
     const double perArco = double(t.elapsed()) / campione;
     std::printf("una scansione per arco: %.2f ms per arco, stimati %.0f ms per %d archi\n", perArco,

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <vector>
 
+#include "errore.h"
 #include "numeri.h"
 
 namespace {
@@ -15,7 +16,7 @@ const QString NodoIniziale = QStringLiteral("nodo iniziale");
 const QString NodoFinale = QStringLiteral("nodo finale");
 
 // Marker lines of the node records that carry one number, in line order.
-using Posizioni = std::vector<int>;
+using Posizioni = IndiceNodi::Righe;
 
 void leggiCoordinate(const ElencoRighe& t, int marcatore, QPoint& p) {
     p.setX(interoDaTesto(t.Strings(marcatore + 3)));
@@ -36,37 +37,17 @@ void applicaEstremi(const ElencoRighe& t, const Posizioni& perInizio, const Posi
     }
 }
 
-// One scan for the records carrying the start number and, when given, the end number.
-void scandisci(const ElencoRighe& t, const QString& iniziale, const QString* finale,
-               Posizioni& perInizio, Posizioni& perFine) {
-    const int n = t.Count();
-    for (int i = 0; i < n; ++i) {
-        if (t.Strings(i) != Marcatori::Nodo) continue;
-        const QString numero = t.Strings(i + 1);
-        if (numero == iniziale) perInizio.push_back(i);
-        if (finale && numero == *finale) perFine.push_back(i);
-    }
+}  // namespace
+
+DocumentoRete::DocumentoRete(ElencoRighe& testo) : testo_(testo), indice_(testo) {
+    testo_.osserva(this);
 }
 
-// Node number → its records, built once for a pass so that every arc costs its own records
-// rather than a scan of the whole document.
-class IndiceNodi {
-  public:
-    explicit IndiceNodi(const ElencoRighe& t) {
-        const int n = t.Count();
-        for (int i = 0; i < n; ++i)
-            if (t.Strings(i) == Marcatori::Nodo) perNumero_[t.Strings(i + 1)].push_back(i);
-    }
-    const Posizioni& di(const QString& numero) const {
-        const auto it = perNumero_.constFind(numero);
-        return it == perNumero_.cend() ? nessuna_ : *it;
-    }
+DocumentoRete::~DocumentoRete() { testo_.smettiDiOsservare(this); }
 
-  private:
-    QHash<QString, Posizioni> perNumero_;
-    Posizioni nessuna_;
-};
-}  // namespace
+void DocumentoRete::pezziCambiati(int da, int tolti, int aggiunti) {
+    indice_.cambiate(da, tolti, aggiunti);
+}
 
 void DocumentoRete::aggiungiBanner() {
     for (const QString& riga : Banner) testo_.Append(riga);
@@ -112,24 +93,20 @@ void DocumentoRete::aggiungiPercorso(qint32 numero, const QString& iniziale, con
 }
 
 void DocumentoRete::CercaNodo(const QString& numero, QPoint& pos) const {
-    Posizioni trovate, nessuna;
-    scandisci(testo_, numero, nullptr, trovate, nessuna);
     QPoint nessunFine;
-    applicaEstremi(testo_, trovate, nessuna, pos, nessunFine);
+    applicaEstremi(testo_, indice_.marcatoriDi(numero), Posizioni(), pos, nessunFine);
 }
 
 void DocumentoRete::cercaEstremi(const QString& iniziale, const QString& finale, QPoint& inizio,
                                  QPoint& fine) const {
-    Posizioni perInizio, perFine;
-    scandisci(testo_, iniziale, &finale, perInizio, perFine);
-    applicaEstremi(testo_, perInizio, perFine, inizio, fine);
+    applicaEstremi(testo_, indice_.marcatoriDi(iniziale), indice_.marcatoriDi(finale), inizio,
+                   fine);
 }
 
 void DocumentoRete::perOgniNodo(
     const std::function<void(const QString& numero, QPoint pos)>& fai) const {
-    const int n = testo_.Count();
-    for (int i = 0; i < n; ++i) {
-        if (testo_.Strings(i) != Marcatori::Nodo) continue;
+    // Every line that equals the marker is in the index, so its list is the scan's order.
+    for (const int i : indice_.marcatori()) {
         QPoint pos;
         leggiCoordinate(testo_, i, pos);
         fai(testo_.Strings(i + 1), pos);
@@ -138,22 +115,51 @@ void DocumentoRete::perOgniNodo(
 
 void DocumentoRete::perOgniArco(
     const std::function<void(const QString& iniziale, const QString& finale)>& fai) const {
+    const Pezzi& p = testo_.pezzi();
     const int n = testo_.Count();
     for (int i = 0; i < n; ++i)
-        if (testo_.Strings(i) == Marcatori::Arco) fai(testo_.Strings(i + 3), testo_.Strings(i + 5));
+        if (p.pezzo(i) == Marcatori::Arco) fai(testo_.Strings(i + 3), testo_.Strings(i + 5));
 }
 
 void DocumentoRete::perOgniArcoConEstremi(
     const std::function<void(QPoint inizio, QPoint fine)>& fai,
     const std::function<void()>& suPercorso) const {
-    const IndiceNodi indice(testo_);
+    // The text does not change during the pass, so each number's records are read once: when
+    // all of them convert, a look-up is the last one's point. A number with a bad record takes
+    // the full look-up, which fails where, and as, the scan would.
+    struct Risolto {
+        bool sano = true, trovato = false;
+        QPoint pos;
+    };
+    QHash<QString, Risolto> risolti;
+    auto risolvi = [&](const QString& numero) -> const Risolto& {
+        auto it = risolti.find(numero);
+        if (it != risolti.end()) return *it;
+        Risolto r;
+        const Posizioni righe = indice_.marcatoriDi(numero);
+        try {
+            for (size_t k = 0; k < righe.size(); ++k) leggiCoordinate(testo_, righe[k], r.pos);
+            r.trovato = righe.size() > 0;
+        } catch (const Errore&) {
+            r.sano = false;
+        }
+        return *risolti.insert(numero, r);
+    };
     QPoint inizio(0, 0), fine(0, 0);
+    const Pezzi& p = testo_.pezzi();
     const int n = testo_.Count();
     for (int i = 0; i < n; ++i) {
-        const QString riga = testo_.Strings(i);
+        const QStringView riga = p.pezzo(i);
         if (riga == Marcatori::Arco) {
-            applicaEstremi(testo_, indice.di(testo_.Strings(i + 3)),
-                           indice.di(testo_.Strings(i + 5)), inizio, fine);
+            const QString da = testo_.Strings(i + 3), a = testo_.Strings(i + 5);
+            const Risolto ri = risolvi(da), rf = risolvi(a);
+            if (ri.sano && rf.sano) {
+                if (ri.trovato) inizio = ri.pos;
+                if (rf.trovato) fine = rf.pos;
+            } else {
+                applicaEstremi(testo_, indice_.marcatoriDi(da), indice_.marcatoriDi(a), inizio,
+                               fine);
+            }
             fai(inizio, fine);
         }
         if (riga == Marcatori::Percorso && suPercorso) suPercorso();
@@ -162,9 +168,10 @@ void DocumentoRete::perOgniArcoConEstremi(
 
 ConteggioRecord DocumentoRete::conta() const {
     ConteggioRecord c;
+    const Pezzi& p = testo_.pezzi();
     const int n = testo_.Count();
     for (int i = 0; i < n; ++i) {
-        const QString riga = testo_.Strings(i);
+        const QStringView riga = p.pezzo(i);
         if (riga == Marcatori::Nodo)
             ++c.nodi;
         else if (riga == Marcatori::Arco)

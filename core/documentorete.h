@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "elencorighe.h"
+#include "indicenodi.h"
 
 namespace Marcatori {
 inline const QString Nodo = QStringLiteral("---NODO---");
@@ -17,9 +18,14 @@ struct ConteggioRecord {
     qint32 nodi = 0, archi = 0, percorsi = 0;
 };
 
-class DocumentoRete {
-public:
-    explicit DocumentoRete(ElencoRighe& testo) : testo_(testo) {}
+// Look-ups go through an index of the node records that follows every change of the text, so
+// that storing an arc or redrawing costs the records involved, not a scan per arc.
+class DocumentoRete : private OsservatorePezzi {
+  public:
+    explicit DocumentoRete(ElencoRighe& testo);
+    ~DocumentoRete();
+    DocumentoRete(const DocumentoRete&) = delete;
+    DocumentoRete& operator=(const DocumentoRete&) = delete;
     ElencoRighe& testo() { return testo_; }
     const ElencoRighe& testo() const { return testo_; }
 
@@ -53,8 +59,10 @@ public:
     QString durata() const { return testo_.Strings(9); }
     ConteggioRecord conta() const;
 
-private:
+  private:
+    void pezziCambiati(int da, int tolti, int aggiunti) override;
     void aggiungiEstremi(const QString& marcatore, qint32 numero, const QString& iniziale,
                          const QString& finale);
     ElencoRighe& testo_;
+    IndiceNodi indice_;
 };

@@ -3,17 +3,23 @@
 // CR LF, with the exact counting, reading, replacing and appending rules the files depend on.
 #include <QByteArray>
 #include <QString>
-#include <memory>
 
+#include "codifiche.h"
 #include "pezzi.h"
 
-enum class Codifica { Nessuna, Ansi, Utf8, Utf16LE, Utf16BE };
+// A place in the text: piece `riga`, before character `colonna` of it.
+struct PuntoTesto {
+    int riga = 0, colonna = 0;
+    friend auto operator<=>(const PuntoTesto&, const PuntoTesto&) = default;
+};
 
 class ElencoRighe {
   public:
     static constexpr int LunghezzaMassimaRiga = 4096;
 
-    explicit ElencoRighe(std::unique_ptr<Pezzi> pezzi = std::make_unique<PezziInMemoria>());
+    ElencoRighe() = default;
+    ElencoRighe(const ElencoRighe&) = delete;
+    ElencoRighe& operator=(const ElencoRighe&) = delete;
 
     int Count() const;
     QString Strings(int i) const;              // at most 4096 characters; "" past the end
@@ -36,7 +42,16 @@ class ElencoRighe {
 
     Codifica codifica() const { return codifica_; }
 
+    // The pieces as held (the open final piece included, nothing cut), for whoever shows them.
+    const Pezzi& pezzi() const { return pezzi_; }
+    // Replaces the text from `da` to `a` (da <= a, both inside the text) with `testo`, any line
+    // break in it splitting the piece; returns the place right after the new text.
+    PuntoTesto sostituisciTratto(PuntoTesto da, PuntoTesto a, const QString& testo);
+    void osserva(OsservatorePezzi* o) { pezzi_.osserva(o); }
+    void smettiDiOsservare(OsservatorePezzi* o) { pezzi_.smettiDiOsservare(o); }
+
   private:
-    std::unique_ptr<Pezzi> pezzi_;
+    void impostaPezzi(PezziInFila nuovi);
+    Pezzi pezzi_;
     Codifica codifica_ = Codifica::Nessuna;
 };

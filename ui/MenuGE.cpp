@@ -15,17 +15,6 @@
 #include "semafor.h"
 #include "superficiedisegno.h"
 
-AreaNodo::AreaNodo(const QString& numero, QWidget* genitore) : QWidget(genitore) {
-    setObjectName(QStringLiteral("AreaNodo"));
-    setToolTip(numero);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void AreaNodo::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        emit cliccata(this);
-}
-
 TMenuGEN::TMenuGEN() : QWidget(nullptr) {
     setObjectName(QStringLiteral("MenuGEN"));
     setWindowTitle(QStringLiteral("Morvelin - Interfaccia per il microsimulaore Integration"));
@@ -84,8 +73,8 @@ QLineEdit* TMenuGEN::campo(const QString& nome, const QString& etichetta, int xE
 
 void TMenuGEN::creaControlli() {
     using namespace Ancora;
-    // Creation order is stacking order: pictures and labels first, then the drawing; hot areas
-    // go between these and the text areas, buttons and fields made after them.
+    // Creation order is stacking order: pictures and labels first, then the drawing and the hot
+    // areas, then the text areas, buttons and fields.
     sfondo = new QLabel(this);
     sfondo->setObjectName(QStringLiteral("sfondo"));
     sfondo->setPixmap(QPixmap::fromImage(Immagini::sfondoPrincipale()));
@@ -117,8 +106,14 @@ void TMenuGEN::creaControlli() {
     ancore_->aggiungi(disegno, {128, 4, 519, 524}, Tutti);
     connect(disegno, &SuperficieDisegno::cliccato, this, &TMenuGEN::clickSuDisegno);
 
+    // The hot areas: over the drawing, pictures and labels made so far, under the text areas,
+    // buttons and fields made after them. Anchored to the corner as the drawing is.
+    aree_ = new StratoAreeNodi(this);
+    ancore_->aggiungi(aree_, {0, 0, 803, 564}, Tutti);
+    connect(aree_, &StratoAreeNodi::cliccata, this,
+            [this](const AreaNodo& a) { Esegui([&] { SelezionaNodoClick(a); }); });
+
     datirete = new AreaTesto(QStringLiteral("datirete"), this);
-    primoControlloSopraAree_ = datirete;
     datirete->setToolTip(QStringLiteral("dati della rete attuale"));
     coloraSfondo(datirete, Colori::SfondoFinestre);
     coloraTesto(datirete, Colori::Ciano);

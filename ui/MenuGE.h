@@ -10,24 +10,11 @@
 #include <vector>
 
 #include "ancore.h"
+#include "areenodi.h"
 #include "documentorete.h"
 
 class AreaTesto;
 class SuperficieDisegno;
-
-// An invisible square over a node: hand pointer, the node's number as hint, picks the node.
-class AreaNodo : public QWidget {
-    Q_OBJECT
-public:
-    AreaNodo(const QString& numero, QWidget* genitore);
-    QString numero() const { return toolTip(); }
-
-signals:
-    void cliccata(AreaNodo* area);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-};
 
 class TMenuGEN : public QWidget {
     Q_OBJECT
@@ -55,7 +42,7 @@ public:
     void ApriReteClick();
     void disegnoClick(QPoint pos);
     void InizializzaNodiClick();
-    void SelezionaNodoClick(AreaNodo* area);
+    void SelezionaNodoClick(const AreaNodo& area);
     void MemorizzaArcoClick();
     void InizializzaPercorsiClick();
     void MemorizzaFlussoClick();
@@ -74,7 +61,8 @@ public:
     void DisegnaRete();
 
     // Hot areas.
-    const std::vector<AreaNodo*>& areeNodi() const { return areeNodi_; }
+    const std::vector<AreaNodo>& areeNodi() const { return aree_->aree(); }
+    StratoAreeNodi* stratoAreeNodi() const { return aree_; }
     void rimuoviAreeNodi();
 
     qint32 NumNodi = 0, NumArchi = 0, NumPercorsi = 0;
@@ -104,11 +92,9 @@ private:
                      const QString& unita, const QString& suggerimento, const QString& iniziale,
                      const QRect& r, const QColor& coloreTesto, const QColor& coloreEtichetta);
     void clickSuDisegno(QPoint pos);
-    void aggiungiAreaNodo(const QString& numero, QPoint pos);
 
     Ancore* ancore_;
     std::unique_ptr<DocumentoRete> documento_;
     ModoClick modoClick_ = ModoClick::PosizionamentoNodi;
-    std::vector<AreaNodo*> areeNodi_;
-    QWidget* primoControlloSopraAree_ = nullptr;
+    StratoAreeNodi* aree_ = nullptr;
 };

@@ -45,6 +45,7 @@ void TMenuGEN::DisegnaArco(int sx, int sy, int ex, int ey) {
 }
 
 void TMenuGEN::DisegnaRete() {
+    SuperficieDisegno::Lotto lotto(*disegno);
     documento().perOgniArcoConEstremi(
         [this](QPoint s, QPoint e) { DisegnaArco(s.x(), s.y(), e.x(), e.y()); });
     documento().perOgniNodo([this](const QString& n, QPoint p) { DisegnaNodo(p.x(), p.y(), n); });

@@ -28,32 +28,20 @@ void TMenuGEN::InizializzaNodiClick() {
     NodoIniziale->clear();
     NodoFinale->clear();
     rimuoviAreeNodi();
-    documento().perOgniNodo(
-        [this](const QString& numero, QPoint pos) { aggiungiAreaNodo(numero, pos); });
+    {
+        // The areas made before a failing record stay, as they would one by one.
+        StratoAreeNodi::Lotto lotto(*aree_);
+        documento().perOgniNodo([this](const QString& numero, QPoint pos) {
+            aree_->aggiungi(numero, Glifi::areaNodo(pos));
+        });
+    }
     MemorizzaArco->setEnabled(true);
 }
 
-void TMenuGEN::aggiungiAreaNodo(const QString& numero, QPoint pos) {
-    auto* area = new AreaNodo(numero, this);
-    area->setGeometry(Glifi::areaNodo(pos));
-    // Above the drawing and every earlier area, below the text areas, buttons and fields.
-    area->stackUnder(primoControlloSopraAree_);
-    area->show();
-    connect(area, &AreaNodo::cliccata, this,
-            [this](AreaNodo* a) { Esegui([&] { SelezionaNodoClick(a); }); });
-    areeNodi_.push_back(area);
-}
+void TMenuGEN::rimuoviAreeNodi() { aree_->svuota(); }
 
-void TMenuGEN::rimuoviAreeNodi() {
-    for (AreaNodo* a : areeNodi_) {
-        a->hide();  // gone from the screen and from clicks now, freed when control returns
-        a->deleteLater();
-    }
-    areeNodi_.clear();
-}
-
-void TMenuGEN::SelezionaNodoClick(AreaNodo* area) {
-    const QString numero = area->numero();
+void TMenuGEN::SelezionaNodoClick(const AreaNodo& area) {
+    const QString numero = area.numero;
     QLineEdit* inizio = inserimentoArchi() ? NodoIniziale : NodoInizialeP;
     QLineEdit* fine = inserimentoArchi() ? NodoFinale : NodoFinaleP;
     (inizio->text().isEmpty() ? inizio : fine)->setText(numero);

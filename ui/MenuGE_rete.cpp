@@ -13,6 +13,7 @@
 #include "nod.h"
 #include "nuov.h"
 #include "semafor.h"
+#include "superficiedisegno.h"
 #include "testofile.h"
 
 void TMenuGEN::SalvaReteClick() {
@@ -40,32 +41,35 @@ void TMenuGEN::ApriReteClick() {
     NumArchi = 0;
     NumPercorsi = 0;
 
-    // Each record is counted before it is read, so a failing lookup or conversion leaves the
-    // failing record counted; `contato` tells whether the pass failed after counting it.
-    bool contato = false;
-    try {
-        documento().perOgniArcoConEstremi(
-            [&](QPoint s, QPoint e) {
-                ++NumArchi;
+    {
+        SuperficieDisegno::Lotto lotto(*disegno);
+        // Each record is counted before it is read, so a failing lookup or conversion leaves the
+        // failing record counted; `contato` tells whether the pass failed after counting it.
+        bool contato = false;
+        try {
+            documento().perOgniArcoConEstremi(
+                [&](QPoint s, QPoint e) {
+                    ++NumArchi;
+                    contato = true;
+                    DisegnaArco(s.x(), s.y(), e.x(), e.y());
+                    contato = false;
+                },
+                [this] { ++NumPercorsi; });
+        } catch (...) {
+            if (!contato) ++NumArchi;
+            throw;
+        }
+        try {
+            documento().perOgniNodo([&](const QString& n, QPoint p) {
+                ++NumNodi;
                 contato = true;
-                DisegnaArco(s.x(), s.y(), e.x(), e.y());
+                DisegnaNodo(p.x(), p.y(), n);
                 contato = false;
-            },
-            [this] { ++NumPercorsi; });
-    } catch (...) {
-        if (!contato) ++NumArchi;
-        throw;
-    }
-    try {
-        documento().perOgniNodo([&](const QString& n, QPoint p) {
-            ++NumNodi;
-            contato = true;
-            DisegnaNodo(p.x(), p.y(), n);
-            contato = false;
-        });
-    } catch (...) {
-        if (!contato) ++NumNodi;
-        throw;
+            });
+        } catch (...) {
+            if (!contato) ++NumNodi;
+            throw;
+        }
     }
 
     Finestre& f = finestre();

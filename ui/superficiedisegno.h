@@ -3,12 +3,33 @@
 // with the pen and brush colours that the last drawing operation left.
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+#include <array>
+#include <deque>
+#include <optional>
+#include <vector>
 
 class SuperficieDisegno : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SuperficieDisegno(QWidget* genitore);
+
+    // A whole pass of glyphs (a redraw, an open) paints with one painter and asks for one
+    // repaint at the end, as many small ones would cost more than the glyphs; the pixels are
+    // those of the glyphs painted one by one. Ends also when the pass stops on a failure.
+    class Lotto {
+      public:
+        explicit Lotto(SuperficieDisegno& s) : s_(s) { ++s_.lotti_; }
+        ~Lotto() {
+            if (--s_.lotti_ == 0) s_.chiudiLotto();
+        }
+        Lotto(const Lotto&) = delete;
+        Lotto& operator=(const Lotto&) = delete;
+
+      private:
+        SuperficieDisegno& s_;
+    };
 
     bool haImmagine() const { return !immagine_.isNull(); }
     const QImage& immagine() const { return immagine_; }
@@ -32,16 +53,38 @@ public:
     // The direction dot's centre, kept between arcs.
     QPoint marcatore;
 
-signals:
+  signals:
     void cliccato(QPoint pos);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
-    QImage& tela();  // the picture, created white at the surface's size when there is none
+  private:
+    QImage& tela();       // the picture, created white at the surface's size when there is none
+    QPainter& pittore();  // a painter on the picture, the batch's own while a Lotto is open
+    struct Tratto {
+        int dy, x0, x1;  // a run of one row, from the box's corner
+        QRgb colore;
+    };
+    struct Sagoma {
+        QSize riquadro;
+        QRgb penna, pennello;
+        std::vector<Tratto> tratti;
+        bool esatta;  // every pixel wholly painted or untouched
+    };
+    const Sagoma& sagoma(QSize riquadro);
+    std::deque<Sagoma> sagome_;  // a deque: what sagoma() returned stays where it is
+    void daAggiornare(const QRect& r);
+    void chiudiLotto();
+    std::optional<QPainter> pittore_;
+    std::optional<QFontMetrics> metriche_;  // of the labels' font, set on the painter
+    int larghezzaEtichetta(const QString& t);
+    QString chiaveCifre_;  // the font and resolution cifre_ was worked out for
+    std::optional<std::array<qreal, 10>> cifre_;
+    QRect sporco_;
+    int lotti_ = 0;
     QColor penna_{Qt::black};
     QColor pennello_{Qt::white};
     QImage immagine_;

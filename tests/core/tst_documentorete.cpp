@@ -85,6 +85,61 @@ QString passoConCercaEstremi(const DocumentoRete& d) {
     return eventi;
 }
 
+// CercaNodo and the node pass as the document describes them: a scan of every line.
+QString cercaIngenuo(const ElencoRighe& t, const QString& w) {
+    QPoint p(-1, -1);
+    try {
+        const int n = t.Count();
+        for (int i = 0; i < n; ++i)
+            if (t.Strings(i) == N && t.Strings(i + 1) == w) {
+                p.setX(interoDaTesto(t.Strings(i + 3)));
+                p.setY(interoDaTesto(t.Strings(i + 5)));
+            }
+    } catch (const Errore& e) {
+        return "!" + e.messaggio();
+    }
+    return QString("(%1,%2)").arg(p.x()).arg(p.y());
+}
+
+QString cercaIndicizzato(const DocumentoRete& d, const QString& w) {
+    QPoint p(-1, -1);
+    try {
+        d.CercaNodo(w, p);
+    } catch (const Errore& e) {
+        return "!" + e.messaggio();
+    }
+    return QString("(%1,%2)").arg(p.x()).arg(p.y());
+}
+
+QString nodiIngenui(const ElencoRighe& t) {
+    QString eventi;
+    try {
+        const int n = t.Count();
+        for (int i = 0; i < n; ++i)
+            if (t.Strings(i) == N) {
+                const int x = interoDaTesto(t.Strings(i + 3));
+                const int y = interoDaTesto(t.Strings(i + 5));
+                eventi +=
+                    t.Strings(i + 1) + ":" + QString::number(x) + "," + QString::number(y) + " ";
+            }
+    } catch (const Errore& e) {
+        eventi += "!" + e.messaggio();
+    }
+    return eventi;
+}
+
+QString nodiIndicizzati(const DocumentoRete& d) {
+    QString eventi;
+    try {
+        d.perOgniNodo([&](const QString& n, QPoint p) {
+            eventi += n + ":" + QString::number(p.x()) + "," + QString::number(p.y()) + " ";
+        });
+    } catch (const Errore& e) {
+        eventi += "!" + e.messaggio();
+    }
+    return eventi;
+}
+
 QString senzaPercorsi(QString s) { return s.remove("P "); }
 
 QString intero(const QString& t) { return "!''" + t + "'' is not a valid integer value"; }
@@ -325,6 +380,85 @@ class TestDocumentoRete : public QObject {
             QCOMPARE(passoIndicizzato(d), atteso);
             QCOMPARE(passoConCercaEstremi(d), senzaPercorsi(atteso));
         }
+    }
+
+    // The index follows the text through every kind of edit, typed or made by the program:
+    // after each one, look-ups and passes agree with a scan of the text as it now stands.
+    void indiceDopoModifiche() {
+        QRandomGenerator caso(777);
+        const QStringList righe = {N, N, A, P, "1", "2", "3", "", "7", "x", "X", "Y", "1 "};
+        const QStringList cercati = {"1", "2", "3", "", "1 ", N, "x"};
+        auto da = [&](const QStringList& l) { return l[caso.bounded(int(l.size()))]; };
+        auto testoCasuale = [&](int massimo) {
+            QStringList l;
+            for (int k = caso.bounded(massimo + 1); k > 0; --k) l << da(righe);
+            return l.join(caso.bounded(3) ? "\r\n" : "\n");
+        };
+        for (int prova = 0; prova < 400; ++prova) {
+            ElencoRighe t;
+            const DocumentoRete d(t);
+            t.setText(testoCasuale(40));
+            for (int passo = 0; passo < 30; ++passo) {
+                const int conta = t.pezzi().conta();
+                QString fatto;
+                switch (caso.bounded(7)) {
+                    case 0:
+                        t.setStrings(caso.bounded(-1, conta + 1), testoCasuale(2));
+                        fatto = "scrivi";
+                        break;
+                    case 1:
+                        t.Append(da(righe));
+                        fatto = "aggiungi";
+                        break;
+                    case 2:
+                        t.inserisci(caso.bounded(conta + 1), testoCasuale(3));
+                        fatto = "inserisci";
+                        break;
+                    case 3:
+                    case 4: {
+                        // A typed edit: any stretch of the text replaced by what the user typed.
+                        PuntoTesto a{caso.bounded(conta), 0}, b{caso.bounded(conta), 0};
+                        if (b < a) std::swap(a, b);
+                        a.colonna = caso.bounded(int(t.pezzi().pezzo(a.riga).size()) + 1);
+                        b.colonna = caso.bounded(int(t.pezzi().pezzo(b.riga).size()) + 1);
+                        if (b < a) std::swap(a.colonna, b.colonna);
+                        t.sostituisciTratto(a, b, caso.bounded(2) ? da(righe) : testoCasuale(3));
+                        fatto = "tratto";
+                        break;
+                    }
+                    case 5:
+                        if (caso.bounded(8) == 0) t.Clear();
+                        fatto = "svuota";
+                        break;
+                    default:
+                        if (caso.bounded(8) == 0) t.setText(testoCasuale(40));
+                        fatto = "testo";
+                }
+                const QString dove =
+                    QString("prova %1 passo %2 (%3)").arg(prova).arg(passo).arg(fatto);
+                for (const QString& w : cercati)
+                    QVERIFY2(cercaIndicizzato(d, w) == cercaIngenuo(t, w), qPrintable(dove));
+                QVERIFY2(nodiIndicizzati(d) == nodiIngenui(t), qPrintable(dove));
+                QVERIFY2(passoIndicizzato(d) == passoIngenuo(t), qPrintable(dove));
+            }
+        }
+    }
+
+    // An edit too large to follow line by line: the index is read again from the text.
+    void indiceDopoGrandeModifica() {
+        ElencoRighe t;
+        const DocumentoRete d(t);
+        riempi(t, nodo("1", "1", "1") + nodo("2", "2", "2"));
+        QCOMPARE(cercaIndicizzato(d, "2"), "(2,2)");
+        QStringList molte;
+        for (int k = 0; k < 3000; ++k)
+            molte += nodo(QString::number(k % 7), "5", QString::number(k));
+        t.inserisci(12, molte.join("\r\n"));
+        QCOMPARE(cercaIndicizzato(d, "2"), "(5,2998)");
+        QCOMPARE(nodiIndicizzati(d), nodiIngenui(t));
+        t.sostituisciTratto({12, 0}, {12 + 6 * 3000, 0}, QString());
+        QCOMPARE(cercaIndicizzato(d, "2"), "(2,2)");
+        QCOMPARE(cercaIndicizzato(d, "6"), "(-1,-1)");
     }
 };
 

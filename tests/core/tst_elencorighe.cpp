@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -48,6 +49,196 @@ class TestElencoRighe : public QObject {
     void righe() {
         ElencoRighe e;
         CasiRighe::esegui(e);
+    }
+
+    // The one edit a text area makes: a stretch of text replaced, told to whoever watches.
+    void tratto_data() {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QList<int>>("daA");  // da.riga, da.colonna, a.riga, a.colonna
+        QTest::addColumn<QString>("nuovo");
+        QTest::addColumn<QString>("atteso");
+        QTest::addColumn<QList<int>>("fine");
+        QTest::addColumn<QList<int>>("notifica");  // da, tolti, aggiunti
+        QTest::newRow("inserisci") << "a\r\nb" << QList{0, 1, 0, 1} << "x"
+                                   << "ax\r\nb" << QList{0, 2} << QList{0, 1, 1};
+        QTest::newRow("togli in riga") << "abc" << QList{0, 1, 0, 2} << ""
+                                       << "ac" << QList{0, 1} << QList{0, 1, 1};
+        QTest::newRow("unisci righe") << "ab\r\ncd\r\n"
+                                      << QList{0, 1, 1, 1} << ""
+                                      << "ad\r\n"
+                                      << QList{0, 1} << QList{0, 2, 1};
+        QTest::newRow("spezza") << "ab" << QList{0, 1, 0, 1} << "x\ny"
+                                << "ax\r\nyb" << QList{1, 1} << QList{0, 1, 2};
+        QTest::newRow("pezzo finale aperto") << "ab\r\n"
+                                             << QList{1, 0, 1, 0} << "z"
+                                             << "ab\r\nz" << QList{1, 1} << QList{1, 1, 1};
+        QTest::newRow("a capo in fondo") << "ab" << QList{0, 2, 0, 2} << "\r\n"
+                                         << "ab\r\n"
+                                         << QList{1, 0} << QList{0, 1, 2};
+        QTest::newRow("tutto via") << "a\r\nb\r\nc" << QList{0, 0, 2, 1} << ""
+                                   << "" << QList{0, 0} << QList{0, 3, 1};
+    }
+    void tratto() {
+        QFETCH(QString, testo);
+        QFETCH(QList<int>, daA);
+        QFETCH(QString, nuovo);
+        QFETCH(QString, atteso);
+        QFETCH(QList<int>, fine);
+        QFETCH(QList<int>, notifica);
+        struct Registro : OsservatorePezzi {
+            QList<int> visto;
+            void pezziCambiati(int da, int tolti, int aggiunti) override {
+                visto = {da, tolti, aggiunti};
+            }
+        } registro;
+        ElencoRighe e;
+        e.setText(testo);
+        e.osserva(&registro);
+        const PuntoTesto f = e.sostituisciTratto({daA[0], daA[1]}, {daA[2], daA[3]}, nuovo);
+        e.smettiDiOsservare(&registro);
+        QCOMPARE(e.Text(), atteso);
+        QCOMPARE((QList<int>{f.riga, f.colonna}), fine);
+        QCOMPARE(registro.visto, notifica);
+    }
+
+    // Bytes straight to pieces and pieces straight to bytes agree with decoding the whole text
+    // and splitting it, and with encoding the joined text, on random and damaged input.
+    void percorsiDiMassa() {
+        QRandomGenerator caso(99);
+        const QByteArray alfabeto("ab\r\n\r\n\t ,.-\x80\x81\x9f\xa0\xe8\xff\xc3\xa0\x00", 22);
+        const QList<QByteArray> bom = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+        for (int prova = 0; prova < 3000; ++prova) {
+            QByteArray b = bom[caso.bounded(int(bom.size()))];
+            for (int k = caso.bounded(60); k > 0; --k)
+                b += alfabeto[caso.bounded(int(alfabeto.size()))];
+            ElencoRighe e;
+            e.caricaByte(b);
+            const Codifiche::Rilevata r = Codifiche::rileva(b);
+            const QString piano =
+                Codifiche::decodifica(r.codifica, QByteArrayView(b).sliced(r.lunghezzaBom));
+            // The plain split, line by line, against the bulk one kept whole.
+            QStringList attesi;
+            qsizetype inizio = 0;
+            for (qsizetype i = 0; i <= piano.size(); ++i) {
+                if (i < piano.size() && piano[i] != u'\r' && piano[i] != u'\n') continue;
+                attesi << piano.mid(inizio, i - inizio);
+                if (i + 1 < piano.size() && piano[i] == u'\r' && piano[i + 1] == u'\n') ++i;
+                inizio = i + 1;
+            }
+            QStringList letti;
+            for (int i = 0; i < e.pezzi().conta(); ++i) letti << e.pezzi().pezzo(i).toString();
+            QCOMPARE(letti, attesi);
+            QCOMPARE(e.codifica(), r.codifica);
+            QCOMPARE(e.comeByte(), Codifiche::inCodifica(r.codifica, e.Text()));
+        }
+        const QStringList caratteri = {"a",      "\t",     "\u00e8",     "\u20ac",
+                                       "\u0153", "\u4e2d", "\U0001F600", QString(QChar(0xD800)),
+                                       "\r\n",   "\n"};
+        for (Codifica c : {Codifica::Ansi, Codifica::Utf8, Codifica::Utf16LE, Codifica::Utf16BE}) {
+            for (int prova = 0; prova < 300; ++prova) {
+                QString t;
+                for (int k = caso.bounded(30); k > 0; --k)
+                    t += caratteri[caso.bounded(int(caratteri.size()))];
+                ElencoRighe e;
+                e.caricaByte(Codifiche::inCodifica(c, QString()));  // remembers c
+                e.setText(t);
+                QCOMPARE(e.comeByte(), Codifiche::inCodifica(c, e.Text()));
+            }
+        }
+    }
+
+    // The store keeps all lines in one string with where each begins; after every kind of edit,
+    // anywhere in the text, it holds what a plain list of lines holds after the same edit.
+    void modificheCasuali() {
+        auto dividi = [](const QString& t) {
+            QStringList l;
+            qsizetype inizio = 0;
+            for (qsizetype i = 0; i <= t.size(); ++i) {
+                if (i < t.size() && t[i] != u'\r' && t[i] != u'\n') continue;
+                l << t.mid(inizio, i - inizio);
+                if (i + 1 < t.size() && t[i] == u'\r' && t[i + 1] == u'\n') ++i;
+                inizio = i + 1;
+            }
+            return l;
+        };
+        QRandomGenerator caso(31337);
+        const QStringList pezzetti = {"", "a", "bb", "---NODO---", "\r\n", "\n", "\r", "x\ty", "è"};
+        auto testo = [&](int massimo) {
+            QString t;
+            for (int k = caso.bounded(massimo + 1); k > 0; --k)
+                t += pezzetti[caso.bounded(int(pezzetti.size()))];
+            return t;
+        };
+        for (int prova = 0; prova < 300; ++prova) {
+            ElencoRighe e;
+            QStringList modello{QString()};
+            for (int passo = 0; passo < 40; ++passo) {
+                const int n = int(modello.size());
+                const int i = caso.bounded(-1, n + 2);
+                const QString s = testo(4);
+                switch (caso.bounded(7)) {
+                    case 0: {
+                        e.Append(s);
+                        const QStringList parti = dividi(s);
+                        if (modello.last().isEmpty()) {
+                            modello.removeLast();
+                            modello << parti << QString();
+                        } else {
+                            modello << parti;
+                        }
+                        break;
+                    }
+                    case 1:
+                        e.setStrings(i, s);
+                        if (i >= 0 && i < n) {
+                            modello.removeAt(i);
+                            const QStringList parti = dividi(s);
+                            for (int k = 0; k < parti.size(); ++k) modello.insert(i + k, parti[k]);
+                        }
+                        break;
+                    case 2:
+                        e.inserisci(i, s);
+                        if (i >= 0 && i < n) {
+                            const QStringList parti = dividi(s);
+                            for (int k = 0; k < parti.size(); ++k) modello.insert(i + k, parti[k]);
+                        }
+                        break;
+                    case 3:
+                    case 4: {
+                        PuntoTesto a{caso.bounded(n), 0}, b{caso.bounded(n), 0};
+                        if (b < a) std::swap(a, b);
+                        a.colonna = caso.bounded(int(modello[a.riga].size()) + 1);
+                        b.colonna = caso.bounded(int(modello[b.riga].size()) + 1);
+                        if (b < a) std::swap(a.colonna, b.colonna);
+                        const PuntoTesto fine = e.sostituisciTratto(a, b, s);
+                        const QStringList parti = dividi(modello[a.riga].left(a.colonna) + s);
+                        const QStringList tutte = dividi(modello[a.riga].left(a.colonna) + s +
+                                                         modello[b.riga].mid(b.colonna));
+                        for (int k = a.riga; k <= b.riga; ++k) modello.removeAt(a.riga);
+                        for (int k = 0; k < tutte.size(); ++k) modello.insert(a.riga + k, tutte[k]);
+                        QCOMPARE(fine, (PuntoTesto{a.riga + int(parti.size()) - 1,
+                                                   int(parti.last().size())}));
+                        break;
+                    }
+                    case 5:
+                        if (caso.bounded(10) == 0) {
+                            e.Clear();
+                            modello = QStringList{QString()};
+                        }
+                        break;
+                    default: {
+                        const QString t = testo(12);
+                        e.setText(t);
+                        modello = dividi(t);
+                    }
+                }
+                QCOMPARE(e.Text(), modello.join("\r\n"));
+                QCOMPARE(e.pezzi().conta(), int(modello.size()));
+                QCOMPARE(e.Count(),
+                         modello.last().isEmpty() ? int(modello.size()) - 1 : int(modello.size()));
+                for (int k = 0; k < modello.size(); ++k) QCOMPARE(e.Strings(k), modello[k]);
+            }
+        }
     }
 
     void byte_data() {

@@ -68,12 +68,7 @@ class TestAvvioRete : public QObject {
         QVERIFY(risposto);
     }
 
-    QList<AreaNodo*> aree() const {
-        QList<AreaNodo*> v;
-        for (AreaNodo* a : mw->findChildren<AreaNodo*>(QStringLiteral("AreaNodo")))
-            if (a->isVisible()) v << a;
-        return v;
-    }
+    const std::vector<AreaNodo>& aree() const { return mw->areeNodi(); }
 
     // Answers the open dialog with a path (a cancel when empty) and returns the error box's text.
     QString apri(const QString& percorso) {

@@ -73,17 +73,17 @@ class TestNodiArchi : public QObject {
     // A click where the user sees it: through the window, so whatever lies on top takes it.
     void clickFinestra(QPoint p) { QTest::mouseClick(mw->windowHandle(), Qt::LeftButton, {}, p); }
 
-    QList<AreaNodo*> aree() const {
-        QList<AreaNodo*> v;
-        for (AreaNodo* a : mw->findChildren<AreaNodo*>(QStringLiteral("AreaNodo")))
-            if (a->isVisible()) v << a;
-        return v;
-    }
-    AreaNodo* area(const QString& numero) const {
-        AreaNodo* trovata = nullptr;
-        for (AreaNodo* a : aree())
-            if (a->toolTip() == numero) trovata = a;
+    const std::vector<AreaNodo>& aree() const { return mw->areeNodi(); }
+    const AreaNodo* area(const QString& numero) const {
+        const AreaNodo* trovata = nullptr;
+        for (const AreaNodo& a : aree())
+            if (a.numero == numero) trovata = &a;
         return trovata;
+    }
+    // The area that a click at p reaches: the hot-area layer must be what lies there on top.
+    const AreaNodo* presa(QPoint p) const {
+        StratoAreeNodi* strato = mw->stratoAreeNodi();
+        return mw->childAt(p) == strato ? strato->areaIn(p) : nullptr;
     }
 
     ElencoRighe& nodi() { return finestre().Fnodi->nodiTXT->righe(); }
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(leggi("FileNodi.dat"), righe({"Dati sui Nodi", "2\t1\t1", "1\t1.2\t0.8\t1\t-1\t0",
                                                "10\t\t\t4\t0\t0"}));
         QVERIFY(area(QStringLiteral("10")));
-        QCOMPARE(area(QStringLiteral("10"))->geometry(), QRect(418, 203, 22, 22));
+        QCOMPARE(area(QStringLiteral("10"))->riquadro, QRect(418, 203, 22, 22));
     }
 
     void areeNodi() {
@@ -272,13 +272,17 @@ private slots:
         QCOMPARE(mw->NodoIniziale->text(), QString());
         QCOMPARE(mw->NodoFinale->text(), QString());
         QCOMPARE(aree().size(), 3);
+        QCOMPARE(mw->stratoAreeNodi()->cursor().shape(), Qt::PointingHandCursor);
         for (int i = 0; i < 3; ++i) {
-            AreaNodo* a = area(QString::number(i + 1));
+            const AreaNodo* a = area(QString::number(i + 1));
             QVERIFY(a);
-            QCOMPARE(a->geometry(), QRect(punti[i].x() + 118, punti[i].y() - 7, 22, 22));
-            QCOMPARE(a->cursor().shape(), Qt::PointingHandCursor);
-            // Above the drawing: a click on the disc reaches the area.
-            QCOMPARE(mw->childAt(punti[i] + QPoint(128, 4)), a);
+            QCOMPARE(a->riquadro, QRect(punti[i].x() + 118, punti[i].y() - 7, 22, 22));
+            // Above the drawing: a click on the disc reaches the area, and only on the area.
+            QCOMPARE(presa(punti[i] + QPoint(128, 4)), a);
+            QCOMPARE(presa(a->riquadro.topLeft()), a);
+            QCOMPARE(presa(a->riquadro.bottomRight()), a);
+            QCOMPARE(mw->childAt(a->riquadro.topLeft() - QPoint(1, 0)), mw->disegno);
+            QCOMPARE(mw->childAt(a->riquadro.bottomRight() + QPoint(0, 1)), mw->disegno);
         }
 
         // Idle: a click away from every area places nothing.
@@ -288,11 +292,11 @@ private slots:
         QCOMPARE(mw->NumNodi, 3);
 
         // Start, end, then the end again.
-        clickFinestra(area("1")->geometry().center());
-        clickFinestra(area("2")->geometry().center());
+        clickFinestra(area("1")->riquadro.center());
+        clickFinestra(area("2")->riquadro.center());
         QCOMPARE(mw->NodoIniziale->text(), QStringLiteral("1"));
         QCOMPARE(mw->NodoFinale->text(), QStringLiteral("2"));
-        clickFinestra(area("3")->geometry().center());
+        clickFinestra(area("3")->riquadro.center());
         QCOMPARE(mw->NodoIniziale->text(), QStringLiteral("1"));
         QCOMPARE(mw->NodoFinale->text(), QStringLiteral("3"));
 
@@ -302,8 +306,8 @@ private slots:
 
         // Arc entry over: picks go to the path fields.
         aiuto::premi(mw, QStringLiteral("InizializzaPercorsi"));
-        clickFinestra(area("3")->geometry().center());
-        clickFinestra(area("1")->geometry().center());
+        clickFinestra(area("3")->riquadro.center());
+        clickFinestra(area("1")->riquadro.center());
         QCOMPARE(mw->NodoInizialeP->text(), QStringLiteral("3"));
         QCOMPARE(mw->NodoFinaleP->text(), QStringLiteral("1"));
         QCOMPARE(mw->NodoIniziale->text(), QString());
@@ -327,9 +331,9 @@ private slots:
         posaNodo({112, 104});
         aiuto::premi(mw, QStringLiteral("InizializzaNodi"));
         const QPoint comune(100 + 128 + 8, 100 + 4 + 2);
-        QVERIFY(area("1")->geometry().contains(comune));
-        QVERIFY(area("2")->geometry().contains(comune));
-        QCOMPARE(mw->childAt(comune), area("2"));
+        QVERIFY(area("1")->riquadro.contains(comune));
+        QVERIFY(area("2")->riquadro.contains(comune));
+        QCOMPARE(presa(comune), area("2"));
         clickFinestra(comune);
         QCOMPARE(mw->NodoIniziale->text(), QStringLiteral("2"));
     }
@@ -564,13 +568,13 @@ private slots:
             d->identificativoTXT->setCurrentIndex(1);
         });
         QTest::mouseClick(mw->InizializzaNodi, Qt::LeftButton);
-        clickFinestra(area("1")->geometry().center());
-        clickFinestra(area("2")->geometry().center());
+        clickFinestra(area("1")->riquadro.center());
+        clickFinestra(area("2")->riquadro.center());
         QTest::keyClicks(mw->Lunghezza, QStringLiteral("220"));
         QTest::mouseClick(mw->MemorizzaArco, Qt::LeftButton);
         QTest::mouseClick(mw->InizializzaPercorsi, Qt::LeftButton);
-        clickFinestra(area("1")->geometry().center());
-        clickFinestra(area("2")->geometry().center());
+        clickFinestra(area("1")->riquadro.center());
+        clickFinestra(area("2")->riquadro.center());
         QTest::keyClicks(mw->FlussoP, QStringLiteral("800"));
         QTest::keyClicks(mw->TiniTXT, QStringLiteral("0"));
         QTest::keyClicks(mw->TfinTXT, QStringLiteral("3600"));
