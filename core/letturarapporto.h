@@ -15,6 +15,8 @@
 inline constexpr float NessunValore = std::numeric_limits<float>::quiet_NaN();
 
 // What one arc measured over a span of time; NaN where the report has no value ("-", missing).
+// The series' tempo_medio_s (format 2) is not kept: the map has no use for it, and at a city's
+// size it would cost another float per arc and interval.
 struct ValoriArco {
     float flusso = NessunValore;    // veic/h
     float velocita = NessunValore;  // km/h, space-mean
