@@ -1,7 +1,7 @@
 // The results map at a city's size: a two-way grid of 69,234 arcs with a report of 30
-// intervals in intgrats' layout. Prints the time to read the report, to build the map and to
-// open the window, then a repaint, a slider step, a zoom and a pan (median and worst of
-// several). --breve runs a small city for CI.
+// intervals, movements and routes in intgrats' layout. Prints the time to read the report, to build
+// the map and to open the window, then a repaint, a slider step, a zoom and a pan (median and worst
+// of several). --breve runs a small city for CI.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -108,6 +108,33 @@ Citta creaCitta(int lato, int archi, int intervalli) {
                      .arg(inizio, fine, num(caso.bounded(1800.0), 1), num(caso.bounded(50.0), 1),
                           num(caso.bounded(80.0), 2))
                      .arg(caso.bounded(40));
+    }
+    // What intgrats writes after the series: three movements at the end of every arc and a few
+    // routes of twenty arcs, read by the map's reader though the map does not draw them.
+    r << QString() << QStringLiteral("MANOVRE AI NODI")
+      << QStringLiteral(
+             "nodo\tarco_entrante\tarco_uscente\tsvolta\tregola\ttc_s\ttf_s\tveicoli\t"
+             "flusso_veic/h\tpesanti_%\tritardo_medio_s");
+    static const char* const Svolte[] = {"destra", "dritto", "sinistra"};
+    for (int i = 0; i < archi; ++i)
+        for (int k = 0; k < 3; ++k)
+            r << QStringLiteral("%1\t%2\t%3\t%4\tdare precedenza\t6.5\t4.0\t%5\t%6\t0.0\t%7")
+                     .arg(lista[size_t(i)].a)
+                     .arg(i + 1)
+                     .arg((i + 1 + 97 * (k + 1)) % archi + 1)
+                     .arg(QLatin1String(Svolte[k]))
+                     .arg(caso.bounded(300))
+                     .arg(num(caso.bounded(600.0), 1), num(caso.bounded(60.0), 1));
+    r << QString() << QStringLiteral("PERCORSI")
+      << QStringLiteral("flusso\tquota_finale\tveicoli\tarchi");
+    for (int f = 0; f < archi / 7; ++f) {
+        QStringList percorso;
+        for (int k = 0; k < 20; ++k) percorso << QString::number((f * 31 + k * 7) % archi + 1);
+        r << QStringLiteral("%1\t%2\t%3\t%4")
+                 .arg(f / 2 + 1)
+                 .arg(num(0.5, 3))
+                 .arg(caso.bounded(500))
+                 .arg(percorso.join(u' '));
     }
     c.documento = testo.Text();
     c.archi = link.join(QStringLiteral("\r\n")) + "\r\n";

@@ -4,12 +4,31 @@
 #include <QMap>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 const QString Intestazione = QStringLiteral("INTGRATS - rapporto della simulazione");
 
-enum class Sezione { Testa, Fuori, Avvisi, Errori, Riepilogo, Archi, FlussiOD, Serie };
+// Sconosciuta: a section that a later format added, passed over whole.
+enum class Sezione {
+    Testa,
+    Fuori,
+    Sconosciuta,
+    Avvisi,
+    Errori,
+    Riepilogo,
+    Archi,
+    FlussiOD,
+    Serie,
+    Manovre,
+    Percorsi
+};
+
+bool tabellare(Sezione s) {
+    return s == Sezione::Archi || s == Sezione::FlussiOD || s == Sezione::Serie ||
+           s == Sezione::Manovre || s == Sezione::Percorsi;
+}
 
 Sezione sezioneDi(QStringView riga) {
     if (riga == u"AVVISI") return Sezione::Avvisi;
@@ -18,7 +37,19 @@ Sezione sezioneDi(QStringView riga) {
     if (riga == u"ARCHI") return Sezione::Archi;
     if (riga == u"FLUSSI O-D") return Sezione::FlussiOD;
     if (riga == u"SERIE PER INTERVALLO") return Sezione::Serie;
+    if (riga == u"MANOVRE AI NODI") return Sezione::Manovre;
+    if (riga == u"PERCORSI") return Sezione::Percorsi;
     return Sezione::Fuori;
+}
+
+// A section's name as intgrats writes them: capitals, blanks and a few signs, no tab.
+bool nomeDiSezione(QStringView riga) {
+    bool lettera = false;
+    for (QChar c : riga) {
+        if (c.isLower() || c == u'\t') return false;
+        lettera |= c.isUpper();
+    }
+    return lettera;
 }
 
 // Column names compared on lower-case letters, digits and "/", so that a report decoded with
@@ -185,6 +216,18 @@ class LettoreRapporto {
         TempoMassimo,
         InRete,
         InAttesa,
+        Classe,
+        Pesanti,
+        Nodo,
+        ArcoEntrante,
+        ArcoUscente,
+        Svolta,
+        Regola,
+        Tc,
+        Tf,
+        Veicoli,
+        Quota,
+        ArchiPercorso,
         Numero
     };
     static constexpr const char* Chiavi[] = {
@@ -192,7 +235,11 @@ class LettoreRapporto {
         "entrati",       "usciti",       "flussoveic/h",  "velocitkm/h", "tempomedios",
         "densitveic/km", "codamaxveic",  "ritardomedios", "inizios",     "fines",
         "flusso",        "origine",      "destinazione",  "generati",    "arrivati",
-        "tempomins",     "tempomaxs",    "ancorainrete",  "inattesa"};
+        "tempomins",     "tempomaxs",    "ancorainrete",  "inattesa",    "classe",
+        "pesanti",       "nodo",         "arcoentrante",  "arcouscente", "svolta",
+        "regola",        "tcs",          "tfs",           "veicoli",     "quotafinale",
+        "archi"};
+    static_assert(std::size(Chiavi) == size_t(C::Numero));
     struct Colonne {
         std::array<int, size_t(C::Numero)> posizione;
         QStringList nomi;  // as the header writes them, for the notes
@@ -218,9 +265,7 @@ class LettoreRapporto {
         }
         // Table rows, most of the text, begin with a digit, which no section name does.
         if (!intestazioneTabella_ && !riga.isEmpty() && riga.front().unicode() >= u'0' &&
-            riga.front().unicode() <= u'9' &&
-            (sezione_ == Sezione::Archi || sezione_ == Sezione::FlussiOD ||
-             sezione_ == Sezione::Serie)) {
+            riga.front().unicode() <= u'9' && tabellare(sezione_)) {
             tabella(riga);
             return;
         }
@@ -244,7 +289,18 @@ class LettoreRapporto {
                 coppia(pulita, r_.intestazione);
                 break;
             case Sezione::Fuori:
-                scarta(QStringLiteral("fuori da ogni sezione"));
+                // After an empty line of an intgrats report, a name in capitals opens a section
+                // of a later format: one note for it, its lines only counted.
+                if (r_.riconosciuto && nomeDiSezione(pulita)) {
+                    sezione_ = Sezione::Sconosciuta;
+                    scarta(QStringLiteral("sezione sconosciuta \"%1\": non letta")
+                               .arg(pulita.toString()));
+                } else {
+                    scarta(QStringLiteral("fuori da ogni sezione"));
+                }
+                break;
+            case Sezione::Sconosciuta:
+                ++r_.numeroScartate;
                 break;
             case Sezione::Avvisi:
                 if (pulita != u"nessuno") r_.avvisi << pulita.toString();
@@ -258,6 +314,8 @@ class LettoreRapporto {
             case Sezione::Archi:
             case Sezione::FlussiOD:
             case Sezione::Serie:
+            case Sezione::Manovre:
+            case Sezione::Percorsi:
                 tabella(riga);
                 break;
         }
@@ -317,7 +375,7 @@ class LettoreRapporto {
             serieCanonica_ = sezione_ == Sezione::Serie && campi_.n >= 7;
             for (C c : {C::Arco, C::Inizio, C::Fine, C::Flusso, C::Velocita, C::Densita, C::Coda})
                 serieCanonica_ = serieCanonica_ && colonne_(c) == ordineSerie(c);
-            const C chiave = sezione_ == Sezione::FlussiOD ? C::NumeroFlusso : C::Arco;
+            const C chiave = colonnaChiave(sezione_);
             tabellaValida_ = colonne_(chiave) >= 0;
             if (!tabellaValida_)
                 scarta(QStringLiteral(
@@ -336,6 +394,21 @@ class LettoreRapporto {
         if (sezione_ == Sezione::Archi) rigaArchi();
         if (sezione_ == Sezione::FlussiOD) rigaFlussi();
         if (sezione_ == Sezione::Serie) rigaSerie();
+        if (sezione_ == Sezione::Manovre) rigaManovre();
+        if (sezione_ == Sezione::Percorsi) rigaPercorsi();
+    }
+
+    // The column without which a table's rows mean nothing.
+    static C colonnaChiave(Sezione s) {
+        switch (s) {
+            case Sezione::FlussiOD:
+            case Sezione::Percorsi:
+                return C::NumeroFlusso;
+            case Sezione::Manovre:
+                return C::ArcoEntrante;
+            default:
+                return C::Arco;
+        }
     }
 
     QStringView cella(C colonna) const { return campi_[colonne_(colonna)]; }
@@ -393,6 +466,7 @@ class LettoreRapporto {
         a.usciti = numero(C::Usciti);
         a.tempoMedio = numero(C::TempoMedio);
         a.ritardoMedio = numero(C::RitardoMedio);
+        a.pesanti = numero(C::Pesanti);
         valori(a.totale);
     }
 
@@ -413,7 +487,43 @@ class LettoreRapporto {
         f.ritardoMedio = numero(C::RitardoMedio);
         f.inRete = numero(C::InRete);
         f.inAttesa = numero(C::InAttesa);
+        const double classe = numero(C::Classe);
+        if (classe >= 1 && classe <= 1000 && classe == std::floor(classe)) f.classe = int(classe);
         r_.flussi.push_back(std::move(f));
+    }
+
+    void rigaManovre() {
+        ManovraRapporto m;
+        m.arcoEntrante = cella(C::ArcoEntrante).toString();
+        if (m.arcoEntrante.isEmpty()) {
+            scarta(QStringLiteral("arco entrante vuoto"));
+            return;
+        }
+        m.nodo = cella(C::Nodo).toString();
+        m.arcoUscente = cella(C::ArcoUscente).toString();
+        m.svolta = cella(C::Svolta).toString();
+        m.regola = cella(C::Regola).toString();
+        m.tc = numero(C::Tc);
+        m.tf = numero(C::Tf);
+        m.veicoli = numero(C::Veicoli);
+        m.flusso = numero(C::Flusso);
+        m.pesanti = numero(C::Pesanti);
+        m.ritardoMedio = numero(C::RitardoMedio);
+        r_.manovre.push_back(std::move(m));
+    }
+
+    void rigaPercorsi() {
+        PercorsoRapporto p;
+        p.flusso = cella(C::NumeroFlusso).toString();
+        if (p.flusso.isEmpty()) {
+            scarta(QStringLiteral("numero del flusso vuoto"));
+            return;
+        }
+        p.quota = numero(C::Quota);
+        p.veicoli = numero(C::Veicoli);
+        for (QStringView a : cella(C::ArchiPercorso).split(u' ', Qt::SkipEmptyParts))
+            p.archi << a.toString();
+        r_.percorsi.push_back(std::move(p));
     }
 
     static int ordineSerie(C c) {

@@ -1,7 +1,9 @@
 #pragma once
-// The report that intgrats writes, read back into plain tables for the results map. Foreign or
-// damaged text never stops the reading: what could be read is kept, and every line or cell that
-// was passed over is named in `scartate`.
+// The report that intgrats writes, read back into plain tables for the results map and the tests.
+// Both layouts are read: format 1 and format 2, which added MANOVRE AI NODI, PERCORSI and a last
+// column to three tables. Columns are found by their names, so a later format's extra columns
+// are passed over. Foreign or damaged text never stops the reading: what could be read is kept,
+// and every line or cell that was passed over is named in `scartate`.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,8 @@
 inline constexpr float NessunValore = std::numeric_limits<float>::quiet_NaN();
 
 // What one arc measured over a span of time; NaN where the report has no value ("-", missing).
+// The series' tempo_medio_s (format 2) is not kept: the map has no use for it, and at a city's
+// size it would cost another float per arc and interval.
 struct ValoriArco {
     float flusso = NessunValore;    // veic/h
     float velocita = NessunValore;  // km/h, space-mean
@@ -26,7 +30,8 @@ struct ArcoRapporto {
     int corsie = 0;  // 0: not given
     double entrati = NessunValore, usciti = NessunValore;
     double tempoMedio = NessunValore, ritardoMedio = NessunValore;  // s
-    ValoriArco totale;                                              // the whole run
+    double pesanti = NessunValore;  // % of heavy vehicles among those entered (format 2)
+    ValoriArco totale;              // the whole run
 };
 
 struct FlussoRapporto {
@@ -34,6 +39,26 @@ struct FlussoRapporto {
     double generati = NessunValore, arrivati = NessunValore;
     double tempoMedio = NessunValore, tempoMinimo = NessunValore, tempoMassimo = NessunValore;
     double ritardoMedio = NessunValore, inRete = NessunValore, inAttesa = NessunValore;
+    int classe = 0;  // 1 car, 2 heavy vehicle; 0 when not given (format 1)
+};
+
+// Vehicles from one arc into the next at a node (format 2, MANOVRE AI NODI).
+struct ManovraRapporto {
+    QString nodo, arcoEntrante, arcoUscente;
+    QString svolta;  // "destra", "dritto", "sinistra", "inversione"
+    QString regola;  // "precedenza", "dare precedenza", "semaforo", ...
+    double tc = NessunValore, tf = NessunValore;  // s; NaN for a movement that waits for nobody
+    double veicoli = NessunValore, flusso = NessunValore;  // vehicles, veic/h
+    double pesanti = NessunValore;                         // %
+    double ritardoMedio = NessunValore;  // s on the entering arc, against free flow
+};
+
+// One route of an O-D row and the share of it at the end of the run (format 2, PERCORSI).
+struct PercorsoRapporto {
+    QString flusso;
+    double quota = NessunValore;    // 0 to 1
+    double veicoli = NessunValore;  // assigned since the start
+    QStringList archi;              // in driving order
 };
 
 struct IntervalloRapporto {
@@ -48,6 +73,8 @@ struct RapportoLetto {
     std::vector<std::pair<QString, QString>> intestazione, riepilogo;  // "chiave: valore" lines
     std::vector<ArcoRapporto> archi;  // ARCHI order, then arcs that only the series names
     std::vector<FlussoRapporto> flussi;
+    std::vector<ManovraRapporto> manovre;
+    std::vector<PercorsoRapporto> percorsi;
     std::vector<IntervalloRapporto> intervalli;  // in time order
     QStringList avvisi, errori;
 

@@ -15,7 +15,7 @@ const QString Taglia = QStringLiteral("<taglia>");
 
 QString crlf(const QStringList& righe) { return righe.join(QStringLiteral("\r\n")) + "\r\n"; }
 
-// A small report in intgrats' layout: two arcs, two intervals.
+// A small report in intgrats' first layout: two arcs, two intervals.
 QString rapportoCampione() {
     return crlf(
         {"INTGRATS - rapporto della simulazione",
@@ -49,6 +49,55 @@ QString rapportoCampione() {
          "2\t0.0\t120.0\t90.0\t70.2\t1.10\t2",
          "1\t120.0\t240.0\t150.0\t86.9\t1.74\t0",
          "2\t120.0\t240.0\t180.0\t40.5\t3.20\t3"});
+}
+
+// The same in format 2: heavy vehicles and vehicle classes, a side road (arc 2) giving way at
+// node 2, and the routes. Like intgrats' own, it ends without an empty line.
+QString rapportoCampione2() {
+    return crlf(
+        {"INTGRATS - rapporto della simulazione, formato 2",
+         "titolo: prova",
+         "durata (s): 240.0",
+         "intervallo (s): 120.0",
+         "scelta del percorso: 1 (tempi misurati nell'intervallo precedente)",
+         "",
+         "AVVISI",
+         "nessuno",
+         "",
+         "RIEPILOGO",
+         "veicoli generati: 10",
+         "mezzi pesanti generati: 2",
+         "",
+         "ARCHI",
+         "arco\tnodo_iniziale\tnodo_finale\tlunghezza_km\tcorsie\tentrati\tusciti\tflusso_veic/h\t"
+         "velocità_km/h\ttempo_medio_s\tdensità_veic/km\tcoda_max_veic\tritardo_medio_s\tpesanti_%",
+         "1\t1\t2\t0.500\t2\t8\t8\t120.0\t88.5\t20.3\t1.52\t0\t0.4\t12.5",
+         "2\t4\t2\t0.300\t1\t2\t2\t30.0\t30.2\t35.8\t1.10\t3\t12.5\t-",
+         "",
+         "FLUSSI O-D",
+         "flusso\torigine\tdestinazione\tgenerati\tarrivati\ttempo_medio_s\ttempo_min_s\t"
+         "tempo_max_s\tritardo_medio_s\tancora_in_rete\tin_attesa\tclasse",
+         "1\t1\t3\t8\t8\t35.2\t30.1\t40.0\t1.2\t0\t0\t1",
+         "2\t4\t3\t2\t2\t50.1\t45.0\t55.2\t13.0\t0\t0\t2",
+         "",
+         "SERIE PER INTERVALLO",
+         "arco\tinizio_s\tfine_s\tflusso_veic/h\tvelocità_km/h\tdensità_veic/km\tcoda_max_veic\t"
+         "tempo_medio_s",
+         "1\t0.0\t120.0\t120.0\t90.1\t1.30\t0\t20.0",
+         "2\t0.0\t120.0\t30.0\t31.0\t1.10\t2\t35.0",
+         "1\t120.0\t240.0\t120.0\t86.9\t1.74\t0\t20.6",
+         "2\t120.0\t240.0\t30.0\t40.5\t3.20\t3\t36.6",
+         "",
+         "MANOVRE AI NODI",
+         "nodo\tarco_entrante\tarco_uscente\tsvolta\tregola\ttc_s\ttf_s\tveicoli\tflusso_veic/h\t"
+         "pesanti_%\tritardo_medio_s",
+         "2\t1\t3\tdritto\tprecedenza\t-\t-\t8\t120.0\t12.5\t0.4",
+         "2\t2\t3\tdestra\tdare precedenza\t6.2\t3.3\t2\t30.0\t-\t12.5",
+         "",
+         "PERCORSI",
+         "flusso\tquota_finale\tveicoli\tarchi",
+         "1\t1.000\t8\t1 3",
+         "2\t1.000\t2\t2 3"});
 }
 
 // The cells of a table as its text holds them: header name → cell, one map per row.
@@ -112,7 +161,8 @@ QString arco(int n, int da, int a, const QString& km, int corsie, double vf, dou
         .join('\t');
 }
 
-// Runs intgrats on three nodes in a line, a signal on the second arc; the report's text.
+// Runs intgrats on three nodes in a line, a signal on the second arc, cars and heavy vehicles;
+// the report's text.
 QString rapportoDiIntgrats(QTemporaryDir& cartella) {
     auto scrivi = [&](const QString& nome, const QStringList& righe) {
         QFile f(cartella.filePath(nome));
@@ -137,7 +187,8 @@ QString rapportoDiIntgrats(QTemporaryDir& cartella) {
            {"Dati sugli Archi", "2\t1\t1\t1\t1\t1", arco(1, 1, 2, "0.5", 2, 60, 1800),
             arco(2, 2, 3, "0.5", 1, 50, 900, 1, 1)});
     scrivi("FileMatriceOD.dat",
-           {"Dati sui flussi", "1\t0\t0\t1", "1\t1\t3\t700\t1\t0\t600\t1\t0\t0\t0\t0\t0\t1"});
+           {"Dati sui flussi", "2\t0\t0\t1", "1\t1\t3\t700\t1\t0\t600\t1\t0\t0\t0\t0\t0\t1",
+            "2\t1\t3\t100\t2\t0\t600\t1\t0\t0\t0\t0\t0\t1"});
     scrivi("FileSemafori.dat", {"Dati sui Semafori", "1", "1\t60\t0\t25\t25"});
     scrivi("FileIncidenti.dat", {"Dati sugli Incidenti", "0"});
     QProcess p;
@@ -166,6 +217,7 @@ class TestLetturaRapporto : public QObject {
                  qPrintable(testo.left(2000)));
         const RapportoLetto r = leggiRapporto(testo);
         QVERIFY(r.riconosciuto);
+        QCOMPARE(r.formato, 2);
         QVERIFY2(r.scartate.isEmpty(), qPrintable(r.scartate.join('\n')));
         QCOMPARE(r.durata, 600.0);
         QCOMPARE(r.intervalli.size(), size_t(5));
@@ -192,6 +244,7 @@ class TestLetturaRapporto : public QObject {
             QVERIFY(stessoF(a.totale.densita, c["densità_veic/km"]));
             QVERIFY(stessoF(a.totale.coda, c["coda_max_veic"]));
             QVERIFY(stesso(a.ritardoMedio, c["ritardo_medio_s"]));
+            QVERIFY(stesso(a.pesanti, c["pesanti_%"]));
         }
         const auto serie = celle(testo, QStringLiteral("SERIE PER INTERVALLO"));
         QCOMPARE(serie.size(), 10);
@@ -209,10 +262,119 @@ class TestLetturaRapporto : public QObject {
             QVERIFY(stessoF(v.coda, c["coda_max_veic"]));
         }
         const auto od = celle(testo, QStringLiteral("FLUSSI O-D"));
-        QCOMPARE(r.flussi.size(), size_t(1));
-        QVERIFY(stesso(r.flussi[0].generati, od[0]["generati"]));
-        QVERIFY(stesso(r.flussi[0].arrivati, od[0]["arrivati"]));
+        QCOMPARE(r.flussi.size(), size_t(2));
+        for (size_t i = 0; i < 2; ++i) {
+            QVERIFY(stesso(r.flussi[i].generati, od[int(i)]["generati"]));
+            QVERIFY(stesso(r.flussi[i].arrivati, od[int(i)]["arrivati"]));
+            QCOMPARE(QString::number(r.flussi[i].classe), od[int(i)]["classe"]);
+        }
         QVERIFY(r.flussi[0].generati > 100);
+        QCOMPARE(r.flussi[1].classe, 2);
+        QVERIFY(r.archi[0].pesanti > 0);
+
+        const auto manovre = celle(testo, QStringLiteral("MANOVRE AI NODI"));
+        QVERIFY(!manovre.isEmpty());
+        QCOMPARE(r.manovre.size(), size_t(manovre.size()));
+        for (size_t i = 0; i < r.manovre.size(); ++i) {
+            const ManovraRapporto& m = r.manovre[i];
+            const auto& c = manovre[int(i)];
+            QCOMPARE(m.nodo, c["nodo"]);
+            QCOMPARE(m.arcoEntrante, c["arco_entrante"]);
+            QCOMPARE(m.arcoUscente, c["arco_uscente"]);
+            QCOMPARE(m.svolta, c["svolta"]);
+            QCOMPARE(m.regola, c["regola"]);
+            QVERIFY(stesso(m.tc, c["tc_s"]));
+            QVERIFY(stesso(m.tf, c["tf_s"]));
+            QVERIFY(stesso(m.veicoli, c["veicoli"]));
+            QVERIFY(stesso(m.flusso, c["flusso_veic/h"]));
+            QVERIFY(stesso(m.pesanti, c["pesanti_%"]));
+            QVERIFY(stesso(m.ritardoMedio, c["ritardo_medio_s"]));
+        }
+        const auto percorsi = celle(testo, QStringLiteral("PERCORSI"));
+        QCOMPARE(r.percorsi.size(), size_t(percorsi.size()));
+        QCOMPARE(percorsi.size(), 2);
+        for (size_t i = 0; i < r.percorsi.size(); ++i) {
+            const PercorsoRapporto& p = r.percorsi[i];
+            const auto& c = percorsi[int(i)];
+            QCOMPARE(p.flusso, c["flusso"]);
+            QVERIFY(stesso(p.quota, c["quota_finale"]));
+            QVERIFY(stesso(p.veicoli, c["veicoli"]));
+            QCOMPARE(p.archi.join(' '), c["archi"]);
+            QCOMPARE(p.archi, (QStringList{"1", "2"}));
+        }
+    }
+
+    // Each row changes the format 2 sample; what is read of its movements and routes, and what
+    // is said about the rest.
+    void formato2_data() {
+        QTest::addColumn<QStringList>("modifiche");  // pairs: text, replacement
+        QTest::addColumn<int>("manovre");
+        QTest::addColumn<double>("tc");      // of the second movement; NaN: none
+        QTest::addColumn<QString>("archi");  // of the last route
+        QTest::addColumn<int>("scartate");
+        QTest::addColumn<QString>("nota");
+        const double nessuno = std::nan("");
+        QTest::newRow("intatto") << QStringList() << 2 << 6.2 << "2 3" << 0 << "";
+        QTest::newRow("tc scritto a mano")
+            << QStringList{"\t6.2\t", "\t6,2 s\t"} << 2 << nessuno << "2 3" << 1
+            << "colonna tc_s: \"6,2 s\" non è un numero";
+        QTest::newRow("spazi in più nell'elenco degli archi")
+            << QStringList{"\t2 3\r\n", "\t 2   3 \r\n"} << 2 << 6.2 << "2 3" << 0 << "";
+        QTest::newRow("manovre senza la colonna arco_entrante")
+            << QStringList{"\tarco_entrante\t", "\tda\t"} << 0 << nessuno << "2 3" << 3
+            << "la tabella non ha la colonna \"arcoentrante\"";
+        QTest::newRow("manovra senza arco entrante")
+            << QStringList{"2\t2\t3\tdestra", "2\t\t3\tdestra"} << 1 << nessuno << "2 3" << 1
+            << "arco entrante vuoto";
+        QTest::newRow("troncato nell'ultimo percorso")
+            << QStringList{"\t2 3\r\n", Taglia} << 2 << 6.2 << "" << 1 << "3 campi su 4";
+        QTest::newRow("una sezione di un formato successivo")
+            << QStringList{"\t2 3\r\n",
+                           "\t2 3\r\n\r\nCODE ALLE ORIGINI\r\norigine\tcoda\r\n1\t0\r\n"}
+            << 2 << 6.2 << "2 3" << 3 << "riga 40: sezione sconosciuta \"CODE ALLE ORIGINI\"";
+    }
+    void formato2() {
+        QFETCH(QStringList, modifiche);
+        QFETCH(int, manovre);
+        QFETCH(double, tc);
+        QFETCH(QString, archi);
+        QFETCH(int, scartate);
+        QFETCH(QString, nota);
+        QString testo = rapportoCampione2();
+        for (qsizetype i = 0; i + 1 < modifiche.size(); i += 2) {
+            QVERIFY2(testo.contains(modifiche[i]), qPrintable(modifiche[i]));
+            if (modifiche[i + 1] == Taglia)
+                testo.truncate(testo.indexOf(modifiche[i]));
+            else
+                testo.replace(modifiche[i], modifiche[i + 1]);
+        }
+        const RapportoLetto r = leggiRapporto(testo);
+        QCOMPARE(r.formato, 2);
+        QCOMPARE(int(r.manovre.size()), manovre);
+        const double letto = r.manovre.size() > 1 ? r.manovre[1].tc : double(NessunValore);
+        if (std::isnan(tc))
+            QVERIFY2(std::isnan(letto), qPrintable(QString::number(letto)));
+        else
+            QCOMPARE(letto, tc);
+        QCOMPARE(int(r.percorsi.size()), 2);
+        QCOMPARE(r.percorsi[1].archi.join(' '), archi);
+        QCOMPARE(r.numeroScartate, qsizetype(scartate));
+        if (!nota.isEmpty())
+            QVERIFY2(r.scartate.join('\n').contains(nota), qPrintable(r.scartate.join('\n')));
+        // The rest of the report is read whatever happened to these sections.
+        QCOMPARE(int(r.archi.size()), 2);
+        QCOMPARE(r.archi[0].pesanti, 12.5);
+        QVERIFY(std::isnan(r.archi[1].pesanti));
+        QCOMPARE(r.flussi[1].classe, 2);
+        QCOMPARE(r.valori(1, 1).velocita, 40.5f);
+        QCOMPARE(r.valoreRiepilogo(QStringLiteral("mezzi pesanti generati")), QStringLiteral("2"));
+        QCOMPARE(r.percorsi[0].quota, 1.0);
+        if (manovre == 2) {
+            QVERIFY(std::isnan(r.manovre[0].tc));
+            QCOMPARE(r.manovre[1].regola, QStringLiteral("dare precedenza"));
+            QCOMPARE(r.manovre[1].svolta, QStringLiteral("destra"));
+            QCOMPARE(r.manovre[1].ritardoMedio, 12.5);
+        }
     }
 
     // Each row changes the sample report; what is read of arc 2's speed in the second interval,

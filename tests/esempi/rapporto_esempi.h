@@ -1,66 +1,51 @@
 #pragma once
-// Reads the sections of an intgrats report that the example tests look at.
-// TODO(results map): use core's report reader once it exists, instead of this one.
+// The example tests read intgrats' reports with core's reader; these pick out what they look at.
 #include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QString>
-#include <QStringList>
+#include <vector>
 
-struct RapportoEsempio {
-    QStringList avvisi, errori;
-    QHash<QString, QString> riepilogo;  // "veicoli arrivati" → "1234"
-    // Section → rows, each row a column name → cell.
-    QHash<QString, QList<QHash<QString, QString>>> tabelle;
-    bool haErrori = false;  // the ERRORI section is there
+#include "letturarapporto.h"
 
-    double numero(const QString& voce) const { return riepilogo.value(voce).toDouble(); }
-    // The row of `tabella` whose column `chiave` is `valore`; an empty row when none is.
-    QHash<QString, QString> riga(const QString& tabella, const QString& chiave,
-                                 const QString& valore) const {
-        for (const auto& r : tabelle.value(tabella))
-            if (r.value(chiave) == valore) return r;
-        return {};
-    }
+// The report's bytes as intgrats writes them: UTF-8, byte-order mark first.
+inline RapportoLetto leggiRapportoEsempio(const QByteArray& byte) {
+    return leggiRapporto(QString::fromUtf8(byte));
+}
+
+// A full run: no ERRORI and the summary written.
+inline bool completo(const RapportoLetto& r) {
+    return r.errori.isEmpty() && !r.valoreRiepilogo(QStringLiteral("veicoli arrivati")).isEmpty();
+}
+
+inline const ArcoRapporto* arcoEsempio(const RapportoLetto& r, const QString& numero) {
+    const int i = r.indiceArco(numero);
+    return i >= 0 ? &r.archi[size_t(i)] : nullptr;
+}
+
+inline const FlussoRapporto* flussoEsempio(const RapportoLetto& r, const QString& numero) {
+    for (const FlussoRapporto& f : r.flussi)
+        if (f.numero == numero) return &f;
+    return nullptr;
+}
+
+inline const ManovraRapporto* manovraEsempio(const RapportoLetto& r, const QString& entrante,
+                                             const QString& uscente) {
+    for (const ManovraRapporto& m : r.manovre)
+        if (m.arcoEntrante == entrante && m.arcoUscente == uscente) return &m;
+    return nullptr;
+}
+
+// One arc's row of SERIE PER INTERVALLO in one interval.
+struct PuntoSerie {
+    IntervalloRapporto intervallo;
+    ValoriArco valori;
 };
 
-inline RapportoEsempio leggiRapportoEsempio(QByteArray byte) {
-    if (byte.startsWith("\xEF\xBB\xBF")) byte.remove(0, 3);
-    const QStringList righe = QString::fromUtf8(byte).split(QStringLiteral("\r\n"));
-    static const QStringList Tabelle = {QStringLiteral("ARCHI"), QStringLiteral("FLUSSI O-D"),
-                                        QStringLiteral("SERIE PER INTERVALLO")};
-    RapportoEsempio r;
-    QString sezione;
-    QStringList colonne;
-    for (const QString& riga : righe) {
-        if (riga.isEmpty()) {
-            sezione.clear();
-            continue;
-        }
-        if (sezione.isEmpty()) {
-            sezione = riga;
-            colonne.clear();
-            if (sezione == QLatin1String("ERRORI")) r.haErrori = true;
-            continue;
-        }
-        if (sezione == QLatin1String("AVVISI")) {
-            if (riga != QLatin1String("nessuno")) r.avvisi << riga;
-        } else if (sezione == QLatin1String("ERRORI")) {
-            r.errori << riga;
-        } else if (sezione == QLatin1String("RIEPILOGO")) {
-            const qsizetype due = riga.lastIndexOf(QStringLiteral(": "));
-            if (due > 0) r.riepilogo.insert(riga.left(due), riga.mid(due + 2));
-        } else if (Tabelle.contains(sezione)) {
-            const QStringList campi = riga.split(u'\t');
-            if (colonne.isEmpty()) {
-                colonne = campi;
-                continue;
-            }
-            QHash<QString, QString> h;
-            for (qsizetype i = 0; i < colonne.size() && i < campi.size(); ++i)
-                h.insert(colonne[i], campi[i]);
-            r.tabelle[sezione] << h;
-        }
-    }
-    return r;
+// An arc's series in time order; empty when the report has none for it.
+inline std::vector<PuntoSerie> serieEsempio(const RapportoLetto& r, const QString& arco) {
+    std::vector<PuntoSerie> s;
+    const int a = r.indiceArco(arco);
+    if (!r.haSerie(a)) return s;
+    for (size_t k = 0; k < r.intervalli.size(); ++k)
+        s.push_back({r.intervalli[k], r.valori(int(k), a)});
+    return s;
 }

@@ -99,10 +99,11 @@ class TestEsempiGui : public QObject {
         });
         aiuto::premi(mw, QStringLiteral("MostraRisultati"));
         QVERIFY(!QFile::exists(QStringLiteral("Risultat.txt")));
-        const RapportoEsempio r = leggiRapportoEsempio(mostrato.toUtf8());
-        QVERIFY2(mostrato.startsWith(QStringLiteral("INTGRATS")), qPrintable(mostrato.left(200)));
-        QVERIFY2(!r.haErrori, qPrintable(r.errori.join(u'\n')));
-        QCOMPARE(r.tabelle.value(QStringLiteral("ARCHI")).size(), e.archi.size());
+        const RapportoLetto r = leggiRapporto(mostrato);
+        QVERIFY2(r.riconosciuto, qPrintable(mostrato.left(200)));
+        QVERIFY2(completo(r), qPrintable(r.errori.join(u'\n')));
+        QVERIFY2(r.scartate.isEmpty(), qPrintable(r.scartate.join(u'\n')));
+        QCOMPARE(r.archi.size(), size_t(e.archi.size()));
         const QString leggimi =
             QString::fromUtf8(leggi(origine.filePath(QStringLiteral("LEGGIMI.txt"))));
         for (const QString& a : r.avvisi)

@@ -29,30 +29,16 @@ Esempio esempio(const QString& cartella) {
 struct Esecuzione {
     int esito = -1;
     QByteArray console;
-    RapportoEsempio rapporto;
-    QByteArray testoRapporto;
+    RapportoLetto rapporto;
 };
 
-// Rows of SERIE PER INTERVALLO for one arc.
-QList<QHash<QString, QString>> serie(const RapportoEsempio& r, const QString& arco) {
-    QList<QHash<QString, QString>> righe;
-    for (const auto& riga : r.tabelle.value(QStringLiteral("SERIE PER INTERVALLO")))
-        if (riga.value(QStringLiteral("arco")) == arco) righe << riga;
-    return righe;
-}
-double valore(const QHash<QString, QString>& riga, const char* colonna) {
-    return riga.value(QString::fromLatin1(colonna)).toDouble();
-}
-
 // Every flow's vehicles reach their destination, but for those still travelling at the end.
-void tuttiServiti(const RapportoEsempio& r) {
-    QCOMPARE(r.riepilogo.value(QStringLiteral("veicoli in attesa all'origine")),
+void tuttiServiti(const RapportoLetto& r) {
+    QCOMPARE(r.valoreRiepilogo(QStringLiteral("veicoli in attesa all'origine")),
              QStringLiteral("0"));
-    const auto flussi = r.tabelle.value(QStringLiteral("FLUSSI O-D"));
-    QVERIFY(!flussi.isEmpty());
-    for (const auto& f : flussi)
-        QVERIFY2(valore(f, "arrivati") >= 0.93 * valore(f, "generati"),
-                 qPrintable(f.value(QStringLiteral("flusso"))));
+    QVERIFY(!r.flussi.empty());
+    for (const FlussoRapporto& f : r.flussi)
+        QVERIFY2(f.arrivati >= 0.93 * f.generati, qPrintable(f.numero));
 }
 
 Esecuzione esegui(const QString& cartella) {
@@ -68,9 +54,15 @@ Esecuzione esegui(const QString& cartella) {
     if (!p.waitForFinished(120000)) return r;
     r.esito = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.console = p.readAll();
-    r.testoRapporto = leggi(QDir(tmp.path()).filePath(QStringLiteral("Risultat.txt")));
-    r.rapporto = leggiRapportoEsempio(r.testoRapporto);
+    r.rapporto =
+        leggiRapportoEsempio(leggi(QDir(tmp.path()).filePath(QStringLiteral("Risultat.txt"))));
     return r;
+}
+
+// Capacity of a stream giving way to a random stream of q veh/h, with critical gap tc and
+// follow-up time tf (Harders 1968; Highway Capacity Manual 2000, eq. 17-3).
+double harders(double q, double tc, double tf) {
+    return q * std::exp(-q * tc / 3600) / (1 - std::exp(-q * tf / 3600));
 }
 }  // namespace
 
@@ -105,14 +97,16 @@ class TestEsempi : public QObject {
         QCOMPARE(presenti, previsti);
     }
 
-    // Every example runs to a full report; any warning in it is one that LEGGIMI.txt explains.
+    // Every example runs to a full report, which the reader reads whole; any warning in it is
+    // one that LEGGIMI.txt explains.
     void esecuzione_data() { cartelle_data(); }
     void esecuzione() {
         QFETCH(QString, cartella);
         const Esecuzione r = esegui(cartella);
         QVERIFY2(r.esito == 0, r.console.constData());
-        QVERIFY2(!r.rapporto.haErrori, qPrintable(r.rapporto.errori.join(u'\n')));
-        QVERIFY(r.rapporto.riepilogo.contains(QStringLiteral("veicoli arrivati")));
+        QVERIFY2(completo(r.rapporto), qPrintable(r.rapporto.errori.join(u'\n')));
+        QVERIFY2(r.rapporto.scartate.isEmpty(), qPrintable(r.rapporto.scartate.join(u'\n')));
+        QCOMPARE(r.rapporto.archi.size(), size_t(esempio(cartella).archi.size()));
         const QString leggimi = QString::fromUtf8(
             leggi(QDir(QStringLiteral(CARTELLA_ESEMPI)).filePath(cartella + u'/' + Leggimi)));
         for (const QString& a : r.rapporto.avvisi)
@@ -127,59 +121,154 @@ class TestEsempi : public QObject {
         QCOMPARE(r.esito, 0);
         tuttiServiti(r.rapporto);
         const double C = 60, lambda = 27.0 / 60, s = 1200;
-        for (const char* arco : {"1", "2", "3", "4"}) {
-            const auto riga = r.rapporto.riga(QStringLiteral("ARCHI"), QStringLiteral("arco"),
-                                              QString::fromLatin1(arco));
-            const double x = valore(riga, "entrati") / (lambda * s);
+        for (const char* numero : {"1", "2", "3", "4"}) {
+            const ArcoRapporto* a = arcoEsempio(r.rapporto, QString::fromLatin1(numero));
+            QVERIFY(a);
+            const double x = a->entrati / (lambda * s);
             const double webster = C * (1 - lambda) * (1 - lambda) / (2 * (1 - lambda * x));
-            const double misurato = valore(riga, "ritardo_medio_s");
-            QVERIFY2(std::abs(misurato - webster) <= 0.35 * webster,
+            QVERIFY2(std::abs(a->ritardoMedio - webster) <= 0.35 * webster,
                      qPrintable(QStringLiteral("arco %1: %2 s, Webster %3 s")
-                                    .arg(QString::fromLatin1(arco))
-                                    .arg(misurato)
+                                    .arg(QString::fromLatin1(numero))
+                                    .arg(a->ritardoMedio)
                                     .arg(webster)));
         }
     }
 
-    // TODO(junctions): once movements give way at nodes, check here that the side road and the
-    // ramp wait for gaps in the main road (their delay from the gap-acceptance capacity) and
-    // reword the example's LEGGIMI.txt to match.
+    // What strada_principale's LEGGIMI.txt tells to look for: the side road and the ramp give
+    // way to the main road, wait for its gaps, and the ramp's peak is cut to what they let
+    // through.
     void stradaPrincipale() {
         const Esecuzione r = esegui(QStringLiteral("strada_principale"));
         QCOMPARE(r.esito, 0);
         tuttiServiti(r.rapporto);
+        const RapportoLetto& rapporto = r.rapporto;
+
+        // The side road (arc 4) turns right onto the main road at node 2, the ramp (arc 5) joins
+        // it straight on at node 3; each gives way to the main road's stream into that node,
+        // and waiting for gaps costs it far more than the main road loses there.
+        struct Immissione {
+            const char *minore, *principale, *uscente, *svolta;
+        };
+        for (const Immissione& i :
+             {Immissione{"4", "1", "2", "destra"}, Immissione{"5", "2", "3", "dritto"}}) {
+            const ManovraRapporto* minore = manovraEsempio(rapporto, i.minore, i.uscente);
+            const ManovraRapporto* principale = manovraEsempio(rapporto, i.principale, i.uscente);
+            QVERIFY(minore && principale);
+            QCOMPARE(minore->regola, QStringLiteral("dare precedenza"));
+            QCOMPARE(minore->svolta, QString::fromLatin1(i.svolta));
+            QCOMPARE(principale->regola, QStringLiteral("precedenza"));
+            QVERIFY2(minore->ritardoMedio > 2 * principale->ritardoMedio + 5,
+                     qPrintable(QStringLiteral("arco %1: %2 s, strada principale %3 s")
+                                    .arg(QString::fromLatin1(i.minore))
+                                    .arg(minore->ritardoMedio)
+                                    .arg(principale->ritardoMedio)));
+        }
+        // The same seen per O-D flow: 1 is the main road's, 2 the side road's, 3 and 4 the ramp's.
+        const FlussoRapporto* principale = flussoEsempio(rapporto, QStringLiteral("1"));
+        QVERIFY(principale);
+        for (const char* numero : {"2", "3", "4"}) {
+            const FlussoRapporto* f = flussoEsempio(rapporto, QString::fromLatin1(numero));
+            QVERIFY(f);
+            QVERIFY2(
+                f->ritardoMedio > principale->ritardoMedio + 5,
+                qPrintable(QStringLiteral("flusso %1: %2 s").arg(f->numero).arg(f->ritardoMedio)));
+        }
+
+        // The ramp's peak (flow 4, 600-1500 s) asks for more than the gaps let through: a queue
+        // builds and, with the peak over, clears before the end of the hour.
+        const auto rampa = serieEsempio(rapporto, QStringLiteral("5"));
+        const auto strada = serieEsempio(rapporto, QStringLiteral("2"));
+        QVERIFY(!rampa.empty());
+        QCOMPARE(strada.size(), rampa.size());
+        float codaMassima = 0;
+        for (const PuntoSerie& p : rampa) codaMassima = std::max(codaMassima, p.valori.coda);
+        QVERIFY2(codaMassima >= 20, qPrintable(QString::number(codaMassima)));
+        QVERIFY2(rampa.back().valori.coda < 10,
+                 qPrintable(QString::number(rampa.back().valori.coda)));
+
+        // While the queue stands (20 vehicles or more in an interval and in the next), the ramp
+        // passes its capacity: what gaps in the main stream (arc 2's flow into node 3) allow.
+        // Harders' formula assumes random arrivals; the main road's vehicles leave their origin
+        // no closer than its capacity allows and car following bunches them, which leaves fewer
+        // usable gaps (Cowan's M3 model): 20-60 % below the formula is expected, not more.
+        const ManovraRapporto* ramo =
+            manovraEsempio(rapporto, QStringLiteral("5"), QStringLiteral("3"));
+        QVERIFY(ramo);
+        double passati = 0, principali = 0;
+        int satura = 0;
+        for (size_t k = 0; k + 1 < rampa.size(); ++k) {
+            if (rampa[k].valori.coda < 20 || rampa[k + 1].valori.coda < 20) continue;
+            passati += rampa[k].valori.flusso;
+            principali += strada[k].valori.flusso;
+            ++satura;
+        }
+        QVERIFY2(satura >= 2, qPrintable(QString::number(satura)));
+        const double capacita = passati / satura, q = principali / satura;
+        const double formula = harders(q, ramo->tc, ramo->tf);
+        const QString cifre = QStringLiteral(
+                                  "rampa %1 veic/h, strada principale %2 veic/h, "
+                                  "Harders %3 veic/h")
+                                  .arg(capacita)
+                                  .arg(q)
+                                  .arg(formula);
+        QVERIFY2(capacita < q, qPrintable(cifre));
+        QVERIFY2(capacita >= 0.4 * formula && capacita <= 1.1 * formula, qPrintable(cifre));
     }
 
-    // What griglia_incidente's LEGGIMI.txt tells to look for in SERIE PER INTERVALLO.
+    // What griglia_incidente's LEGGIMI.txt tells to look for in SERIE PER INTERVALLO and
+    // PERCORSI.
     void grigliaIncidente() {
         const Esecuzione r = esegui(QStringLiteral("griglia_incidente"));
         QCOMPARE(r.esito, 0);
         tuttiServiti(r.rapporto);
         const double inizio = 900, fine = 1800;
-        // Before the incident the north-west route carries nothing.
-        for (const char* arco : {"5", "6", "7", "8"})
-            for (const auto& riga : serie(r.rapporto, QString::fromLatin1(arco)))
-                if (valore(riga, "fine_s") <= inizio) QCOMPARE(valore(riga, "flusso_veic/h"), 0.0);
+        // Until the first route update that has seen the incident, the north-west route
+        // carries nothing.
+        for (const char* arco : {"5", "6", "7", "8"}) {
+            const auto serie = serieEsempio(r.rapporto, QString::fromLatin1(arco));
+            QVERIFY(!serie.empty());
+            for (const PuntoSerie& p : serie)
+                if (p.intervallo.fine <= inizio + 300) QCOMPARE(p.valori.flusso, 0.0f);
+        }
         // While closed, arc 3 lets nobody through and its queue grows.
-        const auto arco3 = serie(r.rapporto, QStringLiteral("3"));
-        QVERIFY(!arco3.isEmpty());
-        int codaMassima = 0;
-        for (const auto& riga : arco3) {
-            if (valore(riga, "inizio_s") < inizio || valore(riga, "fine_s") > fine) continue;
-            QCOMPARE(valore(riga, "flusso_veic/h"), 0.0);
-            codaMassima = std::max(codaMassima, int(valore(riga, "coda_max_veic")));
+        const auto arco3 = serieEsempio(r.rapporto, QStringLiteral("3"));
+        QVERIFY(!arco3.empty());
+        float codaMassima = 0;
+        for (const PuntoSerie& p : arco3) {
+            if (p.intervallo.inizio < inizio || p.intervallo.fine > fine) continue;
+            QCOMPARE(p.valori.flusso, 0.0f);
+            codaMassima = std::max(codaMassima, p.valori.coda);
         }
         QVERIFY2(codaMassima >= 20, qPrintable(QString::number(codaMassima)));
+        // The queue backs up onto arc 2, upstream.
+        float codaArco2 = 0;
+        for (const PuntoSerie& p : serieEsempio(r.rapporto, QStringLiteral("2")))
+            if (p.intervallo.inizio >= inizio && p.intervallo.fine <= fine)
+                codaArco2 = std::max(codaArco2, p.valori.coda);
+        QVERIFY2(codaArco2 >= 20, qPrintable(QString::number(codaArco2)));
         // The flow goes round while the incident lasts...
         bool girano = false;
-        for (const auto& riga : serie(r.rapporto, QStringLiteral("5")))
-            girano |= valore(riga, "inizio_s") >= inizio && valore(riga, "inizio_s") < fine &&
-                      valore(riga, "flusso_veic/h") > 0;
+        for (const PuntoSerie& p : serieEsempio(r.rapporto, QStringLiteral("5")))
+            girano |=
+                p.intervallo.inizio >= inizio && p.intervallo.inizio < fine && p.valori.flusso > 0;
         QVERIFY(girano);
-        // ...and is back on the south-east route, the queue gone, in the last interval.
-        QVERIFY(valore(arco3.constLast(), "flusso_veic/h") > 0);
-        QVERIFY2(valore(arco3.constLast(), "coda_max_veic") < 10,
-                 qPrintable(arco3.constLast().value(QStringLiteral("coda_max_veic"))));
+        // ...and arc 3 runs again, its queue gone, in the last interval.
+        QVERIFY(arco3.back().valori.flusso > 0);
+        QVERIFY2(arco3.back().valori.coda < 10,
+                 qPrintable(QString::number(arco3.back().valori.coda)));
+        // Route shares move by successive averages, so they settle rather than flip: at the end
+        // most of flow 1 is back on the south-east route, while the north-west one keeps a
+        // share; the shares add up to the whole flow.
+        double sudEst = 0, nordOvest = 0, somma = 0;
+        for (const PercorsoRapporto& p : r.rapporto.percorsi) {
+            if (p.flusso != u"1") continue;
+            somma += p.quota;
+            if (p.archi == QStringList{"1", "2", "3", "4"}) sudEst = p.quota;
+            if (p.archi == QStringList{"5", "6", "7", "8"}) nordOvest = p.quota;
+        }
+        QVERIFY2(std::abs(somma - 1) < 0.01, qPrintable(QString::number(somma)));
+        QVERIFY2(sudEst > 0.5 && nordOvest > 0 && sudEst > nordOvest,
+                 qPrintable(QStringLiteral("%1 %2").arg(sudEst).arg(nordOvest)));
     }
 };
 

@@ -48,8 +48,11 @@ QMap<QString, QByteArray> fileEsempio(const Esempio& e) {
 
     // "Nuova Rete", then "genera dati" and "salva dati" on an untouched destination.
     rete.aggiungiBanner();
-    for (const QString& riga : FileDati::righeMaster(e.titolo, e.durata, e.frequenza, e.scelta))
-        master.Append(riga);
+    QStringList righeMaster = FileDati::righeMaster(e.titolo, e.durata, e.frequenza, e.scelta);
+    QStringList parametri = righeMaster[1].split(u'\t');
+    parametri[2] = e.seme;
+    righeMaster[1] = parametri.join(u'\t');
+    for (const QString& riga : righeMaster) master.Append(riga);
     rete.aggiungiRigheSimulazione(QString(), QString(), e.durata);
     FileDati::reimposta(nodi, FileDati::TitoloNodi);
     FileDati::reimposta(archi, FileDati::TitoloArchi);

@@ -21,6 +21,9 @@ struct Esempio {
     QString rete;      // the network file, with its extension
     // The new-network dialog's fields.
     QString titolo, durata, frequenza, scelta;
+    // The arrivals' seed (0: uniform). The dialog has no field for it: it is typed into the
+    // master text, line 1, third field, before "salva dati".
+    QString seme = QStringLiteral("0");
     // Drawing pixels per km; nodes are placed on the drawing from their km coordinates, north up.
     double pixelPerKm = 200;
     QList<NodoEsempio> nodi;

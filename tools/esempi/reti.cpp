@@ -30,8 +30,10 @@ FileDati::CampiArco arco(const QString& da, const QString& a, const Strada& s,
             QStringLiteral("11111")};
 }
 
-FileDati::CampiFlusso flusso(const QString& da, const QString& a, const QString& veicoliOra) {
-    return {da, a, veicoliOra, QStringLiteral("0"), QStringLiteral("3600")};
+FileDati::CampiFlusso flusso(const QString& da, const QString& a, const QString& veicoliOra,
+                             const QString& inizio = QStringLiteral("0"),
+                             const QString& fine = QStringLiteral("3600")) {
+    return {da, a, veicoliOra, inizio, fine};
 }
 
 // Four arms of 500 m around a two-phase signal: north-south in phase 1, west-east in phase 2.
@@ -65,7 +67,11 @@ Esempio incrocio() {
 }
 
 // A two-lane carriageway from west to east: a side road joins it from the south at a junction
-// without a signal, and an on-ramp a kilometre further on.
+// without a signal (a right turn), and an on-ramp a kilometre further on (straight on). Both give
+// way to the main road, so they need random arrivals: with uniform ones every gap in the main
+// stream would be 3600/700 s, shorter than any critical gap, and they would pass nobody. The
+// ramp's demand rises above what the gaps let through for a quarter of an hour, and its queue
+// clears before the end.
 Esempio stradaPrincipale() {
     Esempio e;
     e.cartella = QStringLiteral("strada_principale");
@@ -74,6 +80,7 @@ Esempio stradaPrincipale() {
     e.durata = QStringLiteral("3600");
     e.frequenza = QStringLiteral("300");
     e.scelta = QStringLiteral("1");
+    e.seme = QStringLiteral("7");
     e.pixelPerKm = 150;
     e.nodi = {{"1", "0.0", "0.5", Origine},    {"2", "1.0", "0.5", Intermedio},
               {"3", "2.0", "0.5", Intermedio}, {"4", "3.0", "0.5", Destinazione},
@@ -82,7 +89,8 @@ Esempio stradaPrincipale() {
     e.archi = {arco("1", "2", principale), arco("2", "3", principale), arco("3", "4", principale),
                arco("5", "2", {"0.5", "50", "1000", "1"}),
                arco("6", "3", {"0.5", "60", "1400", "1"})};
-    e.flussi = {flusso("1", "4", "1200"), flusso("5", "4", "200"), flusso("6", "4", "400")};
+    e.flussi = {flusso("1", "4", "700"), flusso("5", "4", "120"), flusso("6", "4", "100"),
+                flusso("6", "4", "250", "600", "1500")};
     return e;
 }
 

@@ -1,9 +1,11 @@
-// schermate CARTELLA_ESEMPIO CARTELLA_USCITA: the README's pictures, taken through the real
-// windows. It opens the example with "Apri Rete", runs it with "8. Avvia" (morvelin-batch and the
-// intgrats beside this program), shows it with "9. Mostra Risultati", and saves
+// schermate CARTELLA_ESEMPIO CARTELLA_USCITA [INIZIO_S ARCO]: the README's pictures, taken through
+// the real windows. It opens the example with "Apri Rete", runs it with "8. Avvia" (morvelin-batch
+// and the intgrats beside this program), shows it with "9. Mostra Risultati", and saves
 //   principale.png  the main window with the network,
 //   rapporto.png    the results window with the report,
-//   mappa.png       the results map, when the results window has a "MostraMappa" button.
+//   mappa.png       the results map at the interval that begins at INIZIO_S seconds, with
+//                   the chart of arc ARCO; without them, at the interval with the most queued
+//                   vehicles, with the chart of the arc of its longest queue.
 // Run it under a virtual screen: tools/schermate/schermate.sh.
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,17 +16,21 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "MenuGE.h"
 #include "aspetto.h"
 #include "esegui.h"
 #include "finestre.h"
+#include "mappa.h"
 #include "risultat.h"
+#include "superficiemappa.h"
 
 namespace {
 [[noreturn]] void esci(const QString& messaggio) {
@@ -78,6 +84,54 @@ void salva(QWidget* w, const QDir& uscita, const QString& nome) {
     std::printf("%s\n", qPrintable(percorso));
 }
 
+// A click as the user makes it: press and release without moving.
+void clic(QWidget* w, QPointF punto) {
+    const QPointF globale = w->mapToGlobal(punto);
+    QMouseEvent premuto(QEvent::MouseButtonPress, punto, globale, Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QMouseEvent rilasciato(QEvent::MouseButtonRelease, punto, globale, Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &premuto);
+    QCoreApplication::sendEvent(w, &rilasciato);
+}
+
+// The slider position of the interval with the most vehicles queued over the network, and the
+// map arc with the longest queue in it: where and when the run is most congested, which is what
+// the picture should show.
+std::pair<int, int> piuCode(const ModelloMappa& modello) {
+    int posizione = 0, arco = -1;
+    double massimo = 0;
+    for (int p = 1; p < modello.numeroPosizioni(); ++p) {
+        double somma = 0;
+        int lunga = -1;
+        for (int a = 0; a < int(modello.archi().size()); ++a) {
+            const float coda = modello.valori(a, p).coda;
+            if (!(coda > 0)) continue;
+            somma += coda;
+            if (lunga < 0 || coda > modello.valori(lunga, p).coda) lunga = a;
+        }
+        if (somma > massimo) {
+            massimo = somma;
+            posizione = p;
+            arco = lunga;
+        }
+    }
+    return {posizione, arco};
+}
+
+// The slider position of the interval that begins at inizio and the map arc named numero.
+std::pair<int, int> scelti(const ModelloMappa& modello, double inizio, const QString& numero) {
+    int posizione = -1, arco = -1;
+    const auto& intervalli = modello.rapporto().intervalli;
+    for (size_t k = 0; k < intervalli.size(); ++k)
+        if (intervalli[k].inizio == inizio) posizione = int(k) + 1;
+    for (size_t a = 0; a < modello.archi().size(); ++a)
+        if (modello.archi()[a].numero == numero) arco = int(a);
+    if (posizione < 0) esci(QStringLiteral("nessun intervallo comincia a %1 s").arg(inizio));
+    if (arco < 0) esci(QStringLiteral("la mappa non ha l'arco ") + numero);
+    return {posizione, arco};
+}
+
 void premi(QWidget* finestra, const QString& nome) {
     auto* b = finestra->findChild<QAbstractButton*>(nome);
     if (!b) esci(QStringLiteral("manca il pulsante ") + nome);
@@ -89,7 +143,13 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(TitoloApplicazione);
     registraSostitutiCaratteri();
-    if (argc < 3) esci(QStringLiteral("uso: schermate CARTELLA_ESEMPIO CARTELLA_USCITA"));
+    if (argc != 3 && argc != 5)
+        esci(QStringLiteral("uso: schermate CARTELLA_ESEMPIO CARTELLA_USCITA [INIZIO_S ARCO]"));
+    bool inizioValido = argc == 3;
+    const double inizio = argc == 5 ? QByteArray(argv[3]).toDouble(&inizioValido) : 0;
+    if (!inizioValido)
+        esci(QStringLiteral("inizio non valido: ") + QString::fromLocal8Bit(argv[3]));
+    const QString arcoScelto = argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString();
     const QDir esempio(QString::fromLocal8Bit(argv[1]));
     const QDir uscita(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
     const QStringList reti = esempio.entryList({QStringLiteral("*.drs")}, QDir::Files);
@@ -145,17 +205,17 @@ int main(int argc, char* argv[]) {
     quandoAppare(QStringLiteral("Risultati"), [&](QWidget* risultati) {
         salva(risultati, uscita, QStringLiteral("rapporto.png"));
         auto* pulsanteMappa = risultati->findChild<QAbstractButton*>(QStringLiteral("MostraMappa"));
-        if (!pulsanteMappa) {
-            std::printf(
-                "nessun pulsante MostraMappa nella finestra dei risultati: "
-                "schermata della mappa saltata\n");
-            static_cast<QDialog*>(risultati)->reject();
-            return;
-        }
-        quandoAppare(QStringLiteral("MappaRisultati"), [&, risultati](QWidget* m) {
-            // An interval in the middle of the run rather than the whole of it.
-            if (auto* s = m->findChild<QSlider*>(QStringLiteral("intervallo")))
-                s->setValue((s->minimum() + s->maximum() + 1) / 2);
+        if (!pulsanteMappa) esci(QStringLiteral("manca il pulsante MostraMappa"));
+        quandoAppare(QStringLiteral("MappaRisultati"), [&, risultati](QWidget* w) {
+            auto* m = static_cast<TMappaRisultati*>(w);
+            m->resize(1000, 800);
+            attendi(300);
+            const auto [posizione, arco] = arcoScelto.isEmpty()
+                                               ? piuCode(m->modello())
+                                               : scelti(m->modello(), inizio, arcoScelto);
+            m->intervallo->setValue(posizione);
+            if (arco >= 0) clic(m->mappa, m->mappa->puntoArco(arco));
+            if (!m->grafico) std::printf("nessun grafico: la mappa non ha code\n");
             salva(m, uscita, QStringLiteral("mappa.png"));
             mappa = true;
             m->close();
@@ -165,6 +225,7 @@ int main(int argc, char* argv[]) {
     });
     premi(mw, QStringLiteral("MostraRisultati"));
     attendiChe([&] { return !finestraVisibile(QStringLiteral("Risultati")); }, 30000);
+    if (!mappa) esci(QStringLiteral("la mappa dei risultati non si è aperta"));
     qputenv("DISPLAY", schermo);
     DistruggiFinestre();
     QDir(lavoro).removeRecursively();
