@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <tuple>
 
 #include "MenuGE.h"
 #include "areatesto.h"
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
     const GeometriaRete g = leggiGeometria(c.documento);
     const auto p = leggiParametriArchi(c.archi);
     std::printf("documento e file degli archi: %.0f ms (cpu %.0f)\n", t.ms(), t.cpu());
+    const auto letti = std::make_tuple(r.archi.size(), r.intervalli.size(), r.numeroScartate);
     t.restart();
     const ModelloMappa modello(std::move(r), g, p);
     std::printf("unione di rapporto e rete: %.0f ms (cpu %.0f), %zu archi sulla mappa\n", t.ms(),
@@ -291,10 +293,19 @@ int main(int argc, char** argv) {
         buffer.setText(c.rapporto);
         std::printf("rapporto nel riquadro dei risultati: %.0f ms (cpu %.0f)\n", t.ms(), t.cpu());
         t.restart();
+        const RapportoLetto dalBuffer = leggiRapporto(buffer);
+        std::printf("lettura dalle righe del riquadro, come fa \"Mappa\": %.0f ms (cpu %.0f), %s\n",
+                    t.ms(), t.cpu(),
+                    std::make_tuple(dalBuffer.archi.size(), dalBuffer.intervalli.size(),
+                                    dalBuffer.numeroScartate) == letti
+                        ? "come dal testo"
+                        : "DIVERSA dal testo");
+        t.restart();
         const QString testo = buffer.Text();
-        std::printf("testo del riquadro per la mappa (Text()): %.0f ms (cpu %.0f), %s\n", t.ms(),
-                    t.cpu(),
-                    testo == c.rapporto.chopped(2) || testo == c.rapporto ? "uguale" : "DIVERSO");
+        std::printf(
+            "testo intero del riquadro (Text(), non usato dalla mappa): %.0f ms (cpu %.0f), %s\n",
+            t.ms(), t.cpu(),
+            testo == c.rapporto.chopped(2) || testo == c.rapporto ? "uguale" : "DIVERSO");
         ElencoRighe& documento = finestre().MenuGEN->documento().testo();
         documento.setText(c.documento);
         t.restart();

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "elencorighe.h"
+
 namespace {
 
 const QString Intestazione = QStringLiteral("INTGRATS - rapporto della simulazione");
@@ -184,6 +186,21 @@ class LettoreRapporto {
             riga_(riga);
             ++numero_;
             inizio = prossima;
+        }
+        chiudiTabella();
+        finisci();
+    }
+
+    // A buffer's lines as they stand, without joining them into one text first: at a city's
+    // size the joined copy alone costs more than the whole reading.
+    void leggi(const ElencoRighe& righe) {
+        const Pezzi& pezzi = righe.pezzi();
+        const int n = righe.Count();
+        for (int i = 0; i < n; ++i) {
+            QStringView riga = pezzi.pezzo(i);
+            if (i == 0 && riga.startsWith(QChar(0xFEFF))) riga = riga.sliced(1);
+            riga_(riga);
+            ++numero_;
         }
         chiudiTabella();
         finisci();
@@ -652,5 +669,11 @@ class LettoreRapporto {
 RapportoLetto leggiRapporto(QStringView testo) {
     RapportoLetto r;
     LettoreRapporto(r).leggi(testo);
+    return r;
+}
+
+RapportoLetto leggiRapporto(const ElencoRighe& righe) {
+    RapportoLetto r;
+    LettoreRapporto(r).leggi(righe);
     return r;
 }

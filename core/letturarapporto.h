@@ -97,8 +97,12 @@ struct RapportoLetto {
     QHash<QString, int> indice_;
 };
 
+class ElencoRighe;
+
 // Lines may end in CR LF, LF or CR; a leading byte-order mark is ignored.
 RapportoLetto leggiRapporto(QStringView testo);
+// The same, from the lines of a buffer (the results window's, as shown).
+RapportoLetto leggiRapporto(const ElencoRighe& righe);
 
 // A number as the report writes it (decimal point, or a comma typed by hand); false for "-",
 // an empty cell and anything else that is not a finite number.

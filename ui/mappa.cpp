@@ -12,9 +12,13 @@
 
 TMappaRisultati::TMappaRisultati(const QString& rapporto, const QString& documento,
                                  const QString& archi, const QImage& sfondo)
+    : TMappaRisultati(leggiRapporto(rapporto), documento, archi, sfondo) {}
+
+TMappaRisultati::TMappaRisultati(RapportoLetto rapporto, const QString& documento,
+                                 const QString& archi, const QImage& sfondo)
     : FinestraSecondaria(QStringLiteral("MappaRisultati"), QStringLiteral("Mappa dei risultati"),
                          QSize(900, 680)),
-      modello_(std::make_unique<ModelloMappa>(leggiRapporto(rapporto), leggiGeometria(documento),
+      modello_(std::make_unique<ModelloMappa>(std::move(rapporto), leggiGeometria(documento),
                                               leggiParametriArchi(archi))) {
     using namespace Ancora;
     setSizeGripEnabled(true);

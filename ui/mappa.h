@@ -21,6 +21,9 @@ class TMappaRisultati : public FinestraSecondaria {
     // texts, and the main drawing's background picture (null for none).
     TMappaRisultati(const QString& rapporto, const QString& documento, const QString& archi,
                     const QImage& sfondo);
+    // The same with the report already read, e.g. straight from the results buffer's lines.
+    TMappaRisultati(RapportoLetto rapporto, const QString& documento, const QString& archi,
+                    const QImage& sfondo);
     ~TMappaRisultati() override;
 
     void SalvaImmagineClick();

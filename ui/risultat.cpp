@@ -45,7 +45,7 @@ void TRisultati::SalvaRisultatiClick() {
 void TRisultati::MostraMappaClick() {
     // The report as shown, edits included: the file may be gone already.
     Finestre& f = finestre();
-    TMappaRisultati mappa(risultatiTXT->righe().Text(), f.MenuGEN->documento().testo().Text(),
+    TMappaRisultati mappa(leggiRapporto(risultatiTXT->righe()), f.MenuGEN->documento().testo().Text(),
                           f.ContenitoreFile->ArchiTXT->righe().Text(), f.MenuGEN->disegno->sfondo());
     mappa.mostraModale();
 }

@@ -203,6 +203,31 @@ QString rapportoDiIntgrats(QTemporaryDir& cartella) {
     return buffer.Text();
 }
 
+// Read from a buffer's lines, as "Mappa" reads the results window, a text gives what it gives
+// when read whole: the same cells, intervals and notes.
+void confrontaConBuffer(const QString& testo, const RapportoLetto& r) {
+    ElencoRighe buffer;
+    buffer.setText(testo);
+    const RapportoLetto b = leggiRapporto(buffer);
+    QCOMPARE(b.riconosciuto, r.riconosciuto);
+    QCOMPARE(b.scartate, r.scartate);
+    QCOMPARE(b.numeroScartate, r.numeroScartate);
+    QCOMPARE(b.archi.size(), r.archi.size());
+    QCOMPARE(b.intervalli.size(), r.intervalli.size());
+    QCOMPARE(b.riepilogo, r.riepilogo);
+    const auto uguali = [](const ValoriArco& x, const ValoriArco& y) {
+        const auto eq = [](float p, float q) { return p == q || (std::isnan(p) && std::isnan(q)); };
+        return eq(x.flusso, y.flusso) && eq(x.velocita, y.velocita) && eq(x.densita, y.densita) &&
+               eq(x.coda, y.coda);
+    };
+    for (size_t a = 0; a < r.archi.size(); ++a) {
+        QCOMPARE(b.archi[a].numero, r.archi[a].numero);
+        QVERIFY(uguali(b.archi[a].totale, r.archi[a].totale));
+        for (size_t k = 0; k < r.intervalli.size(); ++k)
+            QVERIFY(uguali(b.valori(int(k), int(a)), r.valori(int(k), int(a))));
+    }
+}
+
 }  // namespace
 
 class TestLetturaRapporto : public QObject {
@@ -219,6 +244,7 @@ class TestLetturaRapporto : public QObject {
         QVERIFY(r.riconosciuto);
         QCOMPARE(r.formato, 2);
         QVERIFY2(r.scartate.isEmpty(), qPrintable(r.scartate.join('\n')));
+        confrontaConBuffer(testo, r);
         QCOMPARE(r.durata, 600.0);
         QCOMPARE(r.intervalli.size(), size_t(5));
         QCOMPARE(r.intervalli.back().fine, 600.0);
@@ -460,6 +486,7 @@ class TestLetturaRapporto : public QObject {
         const RapportoLetto r = leggiRapporto(testo);
         QCOMPARE(int(r.archi.size()), archi);
         QCOMPARE(int(r.intervalli.size()), intervalli);
+        confrontaConBuffer(testo, r);
         const float v = r.valori(1, r.indiceArco(QStringLiteral("2"))).velocita;
         if (std::isnan(velocita))
             QVERIFY2(std::isnan(v), qPrintable(QString::number(v)));
