@@ -1,9 +1,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "documentorete.h"
-#include "errore.h"
-#include "numeri.h"
+#include "passi_documento.h"
 
 namespace {
 const QString N = Marcatori::Nodo;
@@ -25,65 +23,7 @@ void riempi(ElencoRighe& t, const QStringList& righe, bool chiuso = true) {
     t.setText(righe.join("\r\n") + (chiuso ? "\r\n" : ""));
 }
 
-QString punti(QPoint a, QPoint b) {
-    return QString("(%1,%2)-(%3,%4) ").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
-}
-
-// The arc pass as the document describes it, with no index: every arc scans the whole text.
-QString passoIngenuo(const ElencoRighe& t) {
-    QString eventi;
-    QPoint inizio(0, 0), fine(0, 0);
-    try {
-        const int n = t.Count();
-        for (int i = 0; i < n; ++i) {
-            if (t.Strings(i) == A) {
-                const QString da = t.Strings(i + 3), a = t.Strings(i + 5);
-                const int m = t.Count();
-                for (int j = 0; j < m; ++j) {
-                    if (t.Strings(j) == N && t.Strings(j + 1) == da) {
-                        inizio.setX(interoDaTesto(t.Strings(j + 3)));
-                        inizio.setY(interoDaTesto(t.Strings(j + 5)));
-                    }
-                    if (t.Strings(j) == N && t.Strings(j + 1) == a) {
-                        fine.setX(interoDaTesto(t.Strings(j + 3)));
-                        fine.setY(interoDaTesto(t.Strings(j + 5)));
-                    }
-                }
-                eventi += punti(inizio, fine);
-            }
-            if (t.Strings(i) == P) eventi += "P ";
-        }
-    } catch (const Errore& e) {
-        eventi += "!" + e.messaggio();
-    }
-    return eventi;
-}
-
-QString passoIndicizzato(const DocumentoRete& d) {
-    QString eventi;
-    try {
-        d.perOgniArcoConEstremi([&](QPoint a, QPoint b) { eventi += punti(a, b); },
-                                [&] { eventi += "P "; });
-    } catch (const Errore& e) {
-        eventi += "!" + e.messaggio();
-    }
-    return eventi;
-}
-
-// The same pass made of the single-arc lookup, arc by arc.
-QString passoConCercaEstremi(const DocumentoRete& d) {
-    QString eventi;
-    QPoint inizio(0, 0), fine(0, 0);
-    try {
-        d.perOgniArco([&](const QString& da, const QString& a) {
-            d.cercaEstremi(da, a, inizio, fine);
-            eventi += punti(inizio, fine);
-        });
-    } catch (const Errore& e) {
-        eventi += "!" + e.messaggio();
-    }
-    return eventi;
-}
+using passi::punti;
 
 // CercaNodo and the node pass as the document describes them: a scan of every line.
 QString cercaIngenuo(const ElencoRighe& t, const QString& w) {
@@ -204,7 +144,7 @@ class TestDocumentoRete : public QObject {
         QCOMPARE(c.nodi, 2);
         QCOMPARE(c.archi, 1);
         QCOMPARE(c.percorsi, 1);
-        QCOMPARE(passoIndicizzato(d), punti({120, 80}, {300, 210}) + "P ");
+        QCOMPARE(passi::indicizzato(d), punti({120, 80}, {300, 210}) + "P ");
     }
 
     void righeSimulazione() {
@@ -339,9 +279,9 @@ class TestDocumentoRete : public QObject {
         ElencoRighe t;
         riempi(t, righe, false);
         const DocumentoRete d(t);
-        QCOMPARE(passoIngenuo(t), atteso);
-        QCOMPARE(passoIndicizzato(d), atteso);
-        QCOMPARE(passoConCercaEstremi(d), senzaPercorsi(atteso));
+        QCOMPARE(passi::ingenuo(t), atteso);
+        QCOMPARE(passi::indicizzato(d), atteso);
+        QCOMPARE(passi::conCercaEstremi(d), senzaPercorsi(atteso));
     }
 
     // Damaged documents of every shape: the indexed pass must agree with the plain scan.
@@ -376,9 +316,9 @@ class TestDocumentoRete : public QObject {
             ElencoRighe t;
             riempi(t, righe, caso.bounded(2));
             const DocumentoRete d(t);
-            const QString atteso = passoIngenuo(t);
-            QCOMPARE(passoIndicizzato(d), atteso);
-            QCOMPARE(passoConCercaEstremi(d), senzaPercorsi(atteso));
+            const QString atteso = passi::ingenuo(t);
+            QCOMPARE(passi::indicizzato(d), atteso);
+            QCOMPARE(passi::conCercaEstremi(d), senzaPercorsi(atteso));
         }
     }
 
@@ -439,7 +379,7 @@ class TestDocumentoRete : public QObject {
                 for (const QString& w : cercati)
                     QVERIFY2(cercaIndicizzato(d, w) == cercaIngenuo(t, w), qPrintable(dove));
                 QVERIFY2(nodiIndicizzati(d) == nodiIngenui(t), qPrintable(dove));
-                QVERIFY2(passoIndicizzato(d) == passoIngenuo(t), qPrintable(dove));
+                QVERIFY2(passi::indicizzato(d) == passi::ingenuo(t), qPrintable(dove));
             }
         }
     }

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "documentorete.h"
-#include "errore.h"
-#include "numeri.h"
+#include "../core/passi_documento.h"
 
 namespace {
 
@@ -19,65 +17,6 @@ void controlla(bool condizione, const char* cosa, const QString& a = {}, const Q
     }
 }
 
-QString punti(QPoint a, QPoint b) {
-    return QStringLiteral("(%1,%2)-(%3,%4) ").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
-}
-
-// The arc pass as the document is described, with no index: every arc scans the whole text.
-QString passoIngenuo(const ElencoRighe& t) {
-    QString eventi;
-    QPoint inizio(0, 0), fine(0, 0);
-    try {
-        const int n = t.Count();
-        for (int i = 0; i < n; ++i) {
-            if (t.Strings(i) == Marcatori::Arco) {
-                const QString da = t.Strings(i + 3), a = t.Strings(i + 5);
-                for (int j = 0; j < n; ++j) {
-                    if (t.Strings(j) != Marcatori::Nodo) continue;
-                    if (t.Strings(j + 1) == da) {
-                        inizio.setX(interoDaTesto(t.Strings(j + 3)));
-                        inizio.setY(interoDaTesto(t.Strings(j + 5)));
-                    }
-                    if (t.Strings(j + 1) == a) {
-                        fine.setX(interoDaTesto(t.Strings(j + 3)));
-                        fine.setY(interoDaTesto(t.Strings(j + 5)));
-                    }
-                }
-                eventi += punti(inizio, fine);
-            }
-            if (t.Strings(i) == Marcatori::Percorso) eventi += QStringLiteral("P ");
-        }
-    } catch (const Errore& e) {
-        eventi += QLatin1Char('!') + e.messaggio();
-    }
-    return eventi;
-}
-
-QString passoIndicizzato(const DocumentoRete& d) {
-    QString eventi;
-    try {
-        d.perOgniArcoConEstremi([&](QPoint a, QPoint b) { eventi += punti(a, b); },
-                                [&] { eventi += QStringLiteral("P "); });
-    } catch (const Errore& e) {
-        eventi += QLatin1Char('!') + e.messaggio();
-    }
-    return eventi;
-}
-
-QString passoConCercaEstremi(const DocumentoRete& d) {
-    QString eventi;
-    QPoint inizio(0, 0), fine(0, 0);
-    try {
-        d.perOgniArco([&](const QString& da, const QString& a) {
-            d.cercaEstremi(da, a, inizio, fine);
-            eventi += punti(inizio, fine);
-        });
-    } catch (const Errore& e) {
-        eventi += QLatin1Char('!') + e.messaggio();
-    }
-    return eventi;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
@@ -85,13 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
     t.caricaByte(QByteArray(reinterpret_cast<const char*>(dati), static_cast<qsizetype>(quanti)));
     const DocumentoRete d(t);
 
-    const QString ingenuo = passoIngenuo(t);
-    const QString indicizzato = passoIndicizzato(d);
+    const QString ingenuo = passi::ingenuo(t);
+    const QString indicizzato = passi::indicizzato(d);
     controlla(indicizzato == ingenuo, "indexed arc pass equals one scan per arc", indicizzato,
               ingenuo);
     QString senzaPercorsi = ingenuo;
     senzaPercorsi.remove(QStringLiteral("P "));
-    const QString perArco = passoConCercaEstremi(d);
+    const QString perArco = passi::conCercaEstremi(d);
     controlla(perArco == senzaPercorsi, "cercaEstremi arc by arc equals one scan per arc", perArco,
               senzaPercorsi);
 
@@ -128,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
             errAtteso = e.messaggio();
         }
         controlla(errTrovato == errAtteso && (!errAtteso.isEmpty() || trovato == atteso),
-                  "CercaNodo: the last record of the number wins", punti(trovato, trovato),
-                  punti(atteso, atteso));
+                  "CercaNodo: the last record of the number wins", passi::punti(trovato, trovato),
+                  passi::punti(atteso, atteso));
     }
     return 0;
 }
