@@ -105,7 +105,8 @@ class TestElencoRighe : public QObject {
     // and splitting it, and with encoding the joined text, on random and damaged input.
     void percorsiDiMassa() {
         QRandomGenerator caso(99);
-        const QByteArray alfabeto("ab\r\n\r\n\t ,.-\x80\x81\x9f\xa0\xe8\xff\xc3\xa0\x00", 22);
+        static constexpr char kAlfabeto[] = "ab\r\n\r\n\t ,.-\x80\x81\x9f\xa0\xe8\xff\xc3\xa0\x00";
+        const QByteArray alfabeto(kAlfabeto, sizeof kAlfabeto - 1); // keeps the NUL byte, not the terminator
         const QList<QByteArray> bom = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
         for (int prova = 0; prova < 3000; ++prova) {
             QByteArray b = bom[caso.bounded(int(bom.size()))];
