@@ -1,12 +1,11 @@
 // The report reader: a report that intgrats writes in the test read back to the numbers its text
 // holds, and damaged or foreign texts read as far as they can be, never more.
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 #include "elencorighe.h"
 #include "letturarapporto.h"
+#include "scenario.h"
 
 namespace {
 
@@ -131,75 +130,20 @@ bool stessoF(float letto, const QString& cella) {
     return ok && letto == atteso;
 }
 
-// A link row as "2. Memorizza Arco" writes it, kj with a thousands separator above 999.
-QString arco(int n, int da, int a, const QString& km, int corsie, double vf, double c, int sem = 0,
-             int fase = 0) {
-    const long long kj = std::llround(std::exp(1.0) * c / (vf / 2));
-    const QString kjTesto =
-        kj >= 1000 ? QStringLiteral("%1.%2").arg(kj / 1000).arg(kj % 1000, 3, 10, QChar('0'))
-                   : QString::number(kj);
-    return QStringList{QString::number(n),
-                       QString::number(da),
-                       QString::number(a),
-                       km,
-                       QString::number(vf),
-                       QString::number(c),
-                       QString::number(corsie),
-                       "0",
-                       QString::number(std::llround(vf / 2)),
-                       kjTesto,
-                       "0",
-                       "0",
-                       "0",
-                       "0",
-                       "0",
-                       QString::number(sem),
-                       QString::number(fase),
-                       "0",
-                       "00000",
-                       "11111"}
-        .join('\t');
-}
-
 // Runs intgrats on three nodes in a line, a signal on the second arc, cars and heavy vehicles;
-// the report's text.
-QString rapportoDiIntgrats(QTemporaryDir& cartella) {
-    auto scrivi = [&](const QString& nome, const QStringList& righe) {
-        QFile f(cartella.filePath(nome));
-        if (f.open(QIODevice::WriteOnly)) f.write(crlf(righe).toLatin1());
-    };
-    QStringList master{"prova",
-                       "600\t120\t0\t1\t1",
-                       "\\",
-                       "\\",
-                       "FileNodi.dat",
-                       "FileArchi.dat",
-                       "FileSemafori.dat",
-                       "FileMatriceOD.dat",
-                       "FileIncidenti.dat"};
-    for (int i = 0; i < 4; ++i) master << "none";
-    master << "Risultat.txt";
-    for (int i = 0; i < 19; ++i) master << "none";
-    scrivi("master.int", master);
-    scrivi("FileNodi.dat",
-           {"Dati sui Nodi", "3\t1\t1", "1\t0\t0\t3", "2\t0.5\t0\t4", "3\t1\t0\t2"});
-    scrivi("FileArchi.dat",
-           {"Dati sugli Archi", "2\t1\t1\t1\t1\t1", arco(1, 1, 2, "0.5", 2, 60, 1800),
-            arco(2, 2, 3, "0.5", 1, 50, 900, 1, 1)});
-    scrivi("FileMatriceOD.dat",
-           {"Dati sui flussi", "2\t0\t0\t1", "1\t1\t3\t700\t1\t0\t600\t1\t0\t0\t0\t0\t0\t1",
-            "2\t1\t3\t100\t2\t0\t600\t1\t0\t0\t0\t0\t0\t1"});
-    scrivi("FileSemafori.dat", {"Dati sui Semafori", "1", "1\t60\t0\t25\t25"});
-    scrivi("FileIncidenti.dat", {"Dati sugli Incidenti", "0"});
-    QProcess p;
-    p.setWorkingDirectory(cartella.path());
-    p.start(QStringLiteral(CARTELLA_BIN "/intgrats"), {QStringLiteral("master.int")});
-    if (!p.waitForFinished(60000)) return {};
-    QFile r(cartella.filePath(QStringLiteral("Risultat.txt")));
-    if (!r.open(QIODevice::ReadOnly)) return {};
-    // As "9. Mostra Risultati" loads it: the buffer decodes by the byte-order mark.
+// the report's text as "9. Mostra Risultati" loads it (the buffer decodes by the byte-order mark).
+QString rapportoDiIntgrats() {
+    scenario::Scenario s;
+    s.parametri = QStringLiteral("600\t120\t0\t1\t1");
+    s.nodi = {"1\t0\t0\t3", "2\t0.5\t0\t4", "3\t1\t0\t2"};
+    s.archi = {scenario::arco(1, 1, 2, "0.5", 2, 60, 1800),
+               scenario::arco(2, 2, 3, "0.5", 1, 50, 900, 1, 1)};
+    s.od = {scenario::flusso(1, 1, 3, 700, 0, 600), scenario::flusso(2, 1, 3, 100, 0, 600, 2)};
+    s.semafori = {"1\t60\t0\t25\t25"};
+    const scenario::Esito es = scenario::esegui(s);
+    if (!es.scritto) return {};
     ElencoRighe buffer;
-    buffer.caricaByte(r.readAll());
+    buffer.caricaByte(es.rapporto.grezzo);
     return buffer.Text();
 }
 
@@ -235,9 +179,7 @@ class TestLetturaRapporto : public QObject {
 
   private slots:
     void rapportoDiIntgrats() {
-        QTemporaryDir cartella;
-        QVERIFY(cartella.isValid());
-        const QString testo = ::rapportoDiIntgrats(cartella);
+        const QString testo = ::rapportoDiIntgrats();
         QVERIFY2(testo.contains(QStringLiteral("SERIE PER INTERVALLO")),
                  qPrintable(testo.left(2000)));
         const RapportoLetto r = leggiRapporto(testo);

@@ -33,11 +33,8 @@ class TestEsempiGui : public QObject {
 
   private slots:
     void initTestCase() {
-        CreaFinestre();
-        mw = finestre().MenuGEN;
-        mw->resize(803, 564);
-        mw->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        mw = aiuto::finestraPrincipaleMostrata();
+        QVERIFY(mw);
         sorveglianza = std::make_unique<aiuto::SorveglianzaModali>();
         // The batch finds the intgrats just built before any other; its console stays here.
         qputenv("PATH", QByteArray(CARTELLA_BIN) + ':' + qgetenv("PATH"));

@@ -11,9 +11,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+#include "MenuGE.h"
+#include "finestre.h"
 
 namespace aiuto {
 
@@ -141,5 +145,15 @@ private:
     QPointer<QWidget> vista_;
     QElapsedTimer daQuando_;
 };
+
+// The main window made and shown at the size the tests' coordinates assume; null when it never
+// became visible.
+inline TMenuGEN* finestraPrincipaleMostrata() {
+    CreaFinestre();
+    TMenuGEN* mw = finestre().MenuGEN;
+    mw->resize(803, 564);
+    mw->show();
+    return QTest::qWaitForWindowExposed(mw) ? mw : nullptr;
+}
 
 }  // namespace aiuto

@@ -90,11 +90,8 @@ class TestAvvioRete : public QObject {
 
 private slots:
     void initTestCase() {
-        CreaFinestre();
-        mw = finestre().MenuGEN;
-        mw->resize(803, 564);
-        mw->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        mw = aiuto::finestraPrincipaleMostrata();
+        QVERIFY(mw);
         sorveglianza = std::make_unique<aiuto::SorveglianzaModali>();
     }
 

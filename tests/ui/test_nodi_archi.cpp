@@ -93,11 +93,8 @@ class TestNodiArchi : public QObject {
 
 private slots:
     void initTestCase() {
-        CreaFinestre();
-        mw = finestre().MenuGEN;
-        mw->resize(803, 564);
-        mw->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        mw = aiuto::finestraPrincipaleMostrata();
+        QVERIFY(mw);
         QCOMPARE(mw->disegno->geometry().topLeft(), QPoint(128, 4));
         sorveglianza = std::make_unique<aiuto::SorveglianzaModali>();
     }
