@@ -88,8 +88,7 @@ struct Pretesa {
 };
 
 struct InZona {
-    float d;  // distance to the node
-    float u;
+    float d;      // distance to the node
     float oltre;  // extra length over a car
     uint32_t corsia, i;
 };
@@ -205,7 +204,7 @@ struct Simulazione::Dati {
     std::vector<uint32_t> archiCambio;         // links where some vehicle must change lane
 
     // Per-step scratch, sized once.
-    std::vector<double> capoX, capoU;
+    std::vector<double> capoX;
     std::vector<int32_t> capoMeta;  // lane to enter, -1 leaves the network, -2 stops at the line
     std::vector<uint8_t> stato;     // of the front vehicle
     std::vector<Testa> teste;
@@ -226,7 +225,7 @@ struct Simulazione::Dati {
     std::vector<InZona> zona;
     std::vector<int32_t> sovraInizio;  // per lane, leaders set by a merge for vehicles 1..sovraN
     std::vector<uint32_t> sovraN;
-    std::vector<double> sovraX, sovraU;
+    std::vector<double> sovraX;
 
     std::vector<uint32_t> archiBloccati;
     std::vector<ContoManovra> contiManovre;
@@ -273,7 +272,6 @@ struct Simulazione::Dati {
         corsie.resize(nCorsie);
         ultimoIngresso.assign(nCorsie, -1e9);
         capoX.assign(nCorsie, kInf);
-        capoU.assign(nCorsie, 0);
         capoMeta.assign(nCorsie, -2);
         stato.assign(nCorsie, kFermo);
         teste.assign(nCorsie, {});
@@ -513,6 +511,7 @@ struct Simulazione::Dati {
     uint32_t corsiaIngresso(uint32_t b, int loDopo, int hiDopo, double lunghezza, int daCorsia,
                             int daCorsie) const {
         const ArcoSim& a = archi[b];
+        if (a.corsie == 1) return a.primaCorsia;  // all that follows picks it too
         int lo, hi;
         corsieAmmesse(a, loDopo, hiDopo, lo, hi);
         // Between links with as many lanes a driver keeps its lane while it serves it.
@@ -734,7 +733,6 @@ struct Simulazione::Dati {
 
     void fermo(uint32_t c, const ArcoSim& a) {
         capoX[c] = a.L + a.sJam;
-        capoU[c] = 0;
         capoMeta[c] = -2;
         stato[c] = kFermo;
     }
@@ -806,7 +804,7 @@ struct Simulazione::Dati {
         }
         const double traversata = a.L / a.vf;  // the quickest way over the whole link
         if (ritardo + traversata >= orizzonte) return ostacolo;
-        if (a.coda >= 0) {
+        if (a.inCodeAttive) {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
                 double tw = ritardo + traversata + i * a.headway;
@@ -969,7 +967,6 @@ struct Simulazione::Dati {
                 }
                 if (h.prossimo == kNessuno) {
                     capoX[c] = kInf;
-                    capoU[c] = a.vf;
                     capoMeta[c] = -1;
                     stato[c] = kVa;
                     continue;
@@ -1010,16 +1007,13 @@ struct Simulazione::Dati {
         if (!candidati.empty()) decidiNodi();
         // Claimants of one lane file in behind its last vehicle and behind each other.
         sovraX.clear();
-        sovraU.clear();
         for (uint32_t meta : toccate) {
             auto& cs = corsie[meta];
             double davantiX = cs.empty() ? kInf : cs.back().x - oltre(cs.back());  // target frame
-            double davantiU = cs.empty() ? 0 : cs.back().u;
             if (nPretese[meta] == 1) {
                 const Pretesa& pr = pretese[testaPretese[meta]];
                 const ArcoSim& a = archi[arcoDiCorsia[pr.corsia]];
                 capoX[pr.corsia] = a.L + davantiX;
-                capoU[pr.corsia] = davantiU;
                 continue;
             }
             // Several lanes feed one: near the node their vehicles form a single file by
@@ -1035,12 +1029,11 @@ struct Simulazione::Dati {
                     double d = a.L - da[m].x;
                     if (m > 0 && (d > kZonaFusione || veicoli[idDi(da[m])].prossimo != dopo)) break;
                     zona.push_back(
-                        {static_cast<float>(d), da[m].u, static_cast<float>(oltre(da[m])), c, m});
+                        {static_cast<float>(d), static_cast<float>(oltre(da[m])), c, m});
                 }
                 sovraInizio[c] = static_cast<int32_t>(sovraX.size());
                 sovraN[c] = m - 1;
                 sovraX.resize(sovraX.size() + m - 1);
-                sovraU.resize(sovraU.size() + m - 1);
             }
             std::stable_sort(zona.begin(), zona.end(),
                              [](const InZona& x, const InZona& y) { return x.d < y.d; });
@@ -1057,13 +1050,10 @@ struct Simulazione::Dati {
                                             0.0, 1.0);
                 if (z.i == 0) {
                     capoX[z.corsia] = a.L + davantiX + cedi;
-                    capoU[z.corsia] = davantiU;
                 } else {
                     sovraX[sovraInizio[z.corsia] + z.i - 1] = a.L + davantiX + cedi;
-                    sovraU[sovraInizio[z.corsia] + z.i - 1] = davantiU;
                 }
                 davantiX = -static_cast<double>(z.d) - z.oltre;
-                davantiU = z.u;
                 corsiaDavanti = z.corsia;
             }
         }
@@ -1157,10 +1147,10 @@ struct Simulazione::Dati {
             intervallo[l].vehSecondi += sec;
             intervallo[l].vehMetri += vehMetri;
             inReteOra += static_cast<int>(veicoliPasso);
-            if (a.coda >= 0) tardi += inAttesaTardi(a);
+            if (a.inCodeAttive) tardi += inAttesaTardi(a);
             if (tardi > ris.archi[l].codaMax) ris.archi[l].codaMax = tardi;
             if (tardi > intervallo[l].codaMax) intervallo[l].codaMax = tardi;
-            if (vuoto && (a.coda < 0 || code[a.coda].empty()))
+            if (vuoto && !a.inCodeAttive)
                 a.attivo = false;
             else
                 attiviDopo.push_back(l);
