@@ -12,6 +12,7 @@
 #include "classi.h"
 #include "incroci.h"
 #include "percorsi.h"
+#include "segnale.h"
 
 namespace intgrats {
 
@@ -61,17 +62,14 @@ struct ArcoSim {
     uint32_t primaCorsia;
     int corsie;
     int bloccate = 0;
-    int semaforo = -1, fase1 = 0, fase2 = 0;
+    int semaforo = -1, fase1 = 0, fase2 = 0;  // semaforo: into segnali once prepared
+    mutable long long segnaleFino = 0;        // the step from which segnale must be asked again
+    mutable SegnaleArco::Stato segnale;
     int da, a;
     int coda = -1;        // index of its origin queue, if vehicles start on it
     bool attivo = false;  // holds vehicles or an origin queue
     bool cambio = false;  // may hold vehicles in a lane that does not serve their movement
     bool inCodeAttive = false;
-};
-
-struct SemaforoSim {
-    double ciclo, sfasamento, interverde;
-    std::vector<double> inizio, verde;
 };
 
 struct Generatore {
@@ -189,7 +187,7 @@ struct Simulazione::Dati {
     std::vector<Anello<Posto>> corsie;
     std::vector<uint32_t> arcoDiCorsia;
     std::vector<double> ultimoIngresso;  // per lane, last vehicle from an origin
-    std::vector<SemaforoSim> semafori;
+    std::vector<SegnaleArco> segnali;    // per signalised link
     Incroci inc;
     std::unique_ptr<Instradamento> rotte;
 
@@ -289,20 +287,12 @@ struct Simulazione::Dati {
         sovraInizio.assign(nCorsie, -1);
         sovraN.assign(nCorsie, 0);
 
-        for (const Semaforo& s : rete.semafori) {
-            SemaforoSim ss;
-            ss.ciclo = s.ciclo;
-            ss.sfasamento = s.sfasamento;
-            double somma = 0;
-            for (double g : s.verdi) somma += g;
-            ss.interverde = (s.ciclo - somma) / static_cast<double>(s.verdi.size());
-            double inizio = 0;
-            for (double g : s.verdi) {
-                ss.inizio.push_back(inizio);
-                ss.verde.push_back(g);
-                inizio += g + ss.interverde;
-            }
-            semafori.push_back(std::move(ss));
+        // Each signalised link keeps its own phases beside it: a front vehicle asks every step.
+        for (ArcoSim& a : archi) {
+            if (a.semaforo < 0) continue;
+            const int i = static_cast<int>(segnali.size());
+            segnali.emplace_back(rete.semafori[a.semaforo], a.fase1, a.fase2);
+            a.semaforo = i;
         }
 
         ris.archi.assign(archi.size(), {});
@@ -685,21 +675,13 @@ struct Simulazione::Dati {
     }
 
     // ---- signals and incidents ----------------------------------------------------------
-    void statoSemaforo(const ArcoSim& a, bool& verde, bool& giallo) const {
-        const SemaforoSim& s = semafori[a.semaforo];
-        double p = std::fmod(t - s.sfasamento, s.ciclo);
-        if (p < 0) p += s.ciclo;
-        verde = giallo = false;
-        for (int f : {a.fase1, a.fase2}) {
-            if (f <= 0) continue;
-            double q = p - s.inizio[f - 1];
-            if (q < 0) q += s.ciclo;
-            if (q < s.verde[f - 1])
-                verde = true;
-            else if (q < s.verde[f - 1] + s.interverde)
-                giallo = true;
+    SegnaleArco::Stato statoSemaforo(const ArcoSim& a) const {
+        if (passi >= a.segnaleFino) {
+            long long uguali = 0;
+            a.segnale = segnali[a.semaforo].stato(t, kPasso, uguali);
+            a.segnaleFino = passi + 1 + uguali;
         }
-        giallo = !verde && giallo;
+        return a.segnale;
     }
 
     void aggiornaIncidenti() {
@@ -723,11 +705,10 @@ struct Simulazione::Dati {
     bool fermaAllaLinea(const ArcoSim& a, int k, double x, double u) const {
         if (k < a.bloccate) return true;
         if (a.semaforo < 0) return false;
-        bool verde, giallo;
-        statoSemaforo(a, verde, giallo);
-        if (verde) return false;
+        const SegnaleArco::Stato s = statoSemaforo(a);
+        if (s.verde) return false;
         // At the end of green only a driver who cannot stop at all goes on.
-        if (giallo && u * u > 2 * kFrenataMassima * (a.L - x)) return false;
+        if (s.giallo && u * u > 2 * kFrenataMassima * (a.L - x)) return false;
         return true;
     }
 
@@ -1028,8 +1009,7 @@ struct Simulazione::Dati {
                 for (; m < da.size(); ++m) {
                     double d = a.L - da[m].x;
                     if (m > 0 && (d > kZonaFusione || veicoli[idDi(da[m])].prossimo != dopo)) break;
-                    zona.push_back(
-                        {static_cast<float>(d), static_cast<float>(oltre(da[m])), c, m});
+                    zona.push_back({static_cast<float>(d), static_cast<float>(oltre(da[m])), c, m});
                 }
                 sovraInizio[c] = static_cast<int32_t>(sovraX.size());
                 sovraN[c] = m - 1;
