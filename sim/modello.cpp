@@ -10,6 +10,7 @@
 
 #include "anello.h"
 #include "classi.h"
+#include "corsia.h"
 #include "incroci.h"
 #include "percorsi.h"
 #include "segnale.h"
@@ -34,14 +35,6 @@ constexpr double kTempoDecisione = 12;     // s from the node a driver who gives
 constexpr double kDistanzaDecisione = 60;  // m, the least distance it looks from
 constexpr double kAnticipoStanza = 2.0;    // s of the last vehicle's travel counted as room ahead
 
-// A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
-// The id's top bit marks a heavy vehicle, so car following needs nothing else.
-struct Posto {
-    float x;    // front bumper, m from the link's start
-    float u;    // m/s
-    float tIn;  // s, when it entered the link
-    uint32_t id;
-};
 constexpr uint32_t kBitPesante = 0x80000000u;
 inline uint32_t idDi(const Posto& p) { return p.id & ~kBitPesante; }
 inline bool pesante(const Posto& p) { return (p.id & kBitPesante) != 0; }
@@ -95,16 +88,6 @@ struct Trasferimento {
     uint32_t corsia;
     Posto p;
     float frazione;  // share of the step spent on the new link
-};
-
-// What a lane's front vehicle is about at the node, kept until another vehicle is in front:
-// the network's tables are large, and a front vehicle looks at them every step.
-struct Testa {
-    uint32_t id = 0xFFFFFFFFu;
-    uint32_t prossimo = 0, manovra = 0;
-    uint8_t lo = 0, hi = 0, loDopo = 0, hiDopo = 0;  // lanes serving its movement here and next
-    uint16_t ordine = 0;
-    bool cede = false, dopoLibero = true;  // dopoLibero: any lane will do on the next link
 };
 
 // A front vehicle whose movement gives way, waiting for the node's decision this step.
@@ -184,7 +167,7 @@ struct Simulazione::Dati {
 
     std::vector<ArcoSim> archi;
     std::vector<double> tLibero;
-    std::vector<Anello<Posto>> corsie;
+    std::vector<Corsia> corsie;
     std::vector<uint32_t> arcoDiCorsia;
     std::vector<double> ultimoIngresso;  // per lane, last vehicle from an origin
     std::vector<SegnaleArco> segnali;    // per signalised link
@@ -202,28 +185,14 @@ struct Simulazione::Dati {
     std::vector<uint32_t> archiCambio;         // links where some vehicle must change lane
 
     // Per-step scratch, sized once.
-    std::vector<double> capoX;
-    std::vector<int32_t> capoMeta;  // lane to enter, -1 leaves the network, -2 stops at the line
-    std::vector<uint8_t> stato;     // of the front vehicle
-    std::vector<Testa> teste;
     size_t ordinati = 0;                 // attivi[0, ordinati) is in link order
-    std::vector<uint32_t> concesso;      // front vehicle that found its gap and is going
-    std::vector<float> ultimoCede;       // when the last vehicle that gave way crossed, per lane
-    std::vector<uint32_t> attesaId;      // front vehicle waiting to give way, per lane
-    std::vector<float> attesaDa;         // since when
     std::vector<float> ultimoPassaggio;  // per movement, when its last vehicle crossed
-    std::vector<int32_t> cortesiaI;      // per lane, a vehicle holding back for a lane change
-    std::vector<float> cortesiaX;
-    std::vector<int32_t> testaPretese;
-    std::vector<uint16_t> nPretese;
     std::vector<uint32_t> toccate;
     std::vector<Pretesa> pretese;
     std::vector<Candidato> candidati;
     std::vector<Trasferimento> trasferimenti;
     std::vector<InZona> zona;
-    std::vector<int32_t> sovraInizio;  // per lane, leaders set by a merge for vehicles 1..sovraN
-    std::vector<uint32_t> sovraN;
-    std::vector<double> sovraX;
+    std::vector<double> sovraX;  // leaders set by a merge, from Corsia::sovraInizio
 
     std::vector<uint32_t> archiBloccati;
     std::vector<ContoManovra> contiManovre;
@@ -267,25 +236,11 @@ struct Simulazione::Dati {
             tLibero.push_back(a.tLibero);
             for (int k = 0; k < r.corsie; ++k) arcoDiCorsia.push_back(static_cast<uint32_t>(i));
         }
-        corsie.resize(nCorsie);
+        corsie = std::vector<Corsia>(nCorsie);
         ultimoIngresso.assign(nCorsie, -1e9);
-        capoX.assign(nCorsie, kInf);
-        capoMeta.assign(nCorsie, -2);
-        stato.assign(nCorsie, kFermo);
-        teste.assign(nCorsie, {});
-        concesso.assign(nCorsie, kNessuno);
-        ultimoCede.assign(nCorsie, -1e9f);
-        attesaId.assign(nCorsie, kNessuno);
-        attesaDa.assign(nCorsie, 0);
-        cortesiaI.assign(nCorsie, -1);
-        cortesiaX.assign(nCorsie, 0);
-        testaPretese.assign(nCorsie, -1);
-        nPretese.assign(nCorsie, 0);
         toccate.reserve(nCorsie);
         pretese.reserve(nCorsie);
         trasferimenti.reserve(nCorsie);
-        sovraInizio.assign(nCorsie, -1);
-        sovraN.assign(nCorsie, 0);
 
         // Each signalised link keeps its own phases beside it: a front vehicle asks every step.
         for (ArcoSim& a : archi) {
@@ -513,8 +468,8 @@ struct Simulazione::Dati {
             meglio = -kInf;
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
-                double s =
-                    (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) - nPretese[c] * archi[b].hvc;
+                double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) -
+                           corsie[c].nPretese * archi[b].hvc;
                 if (s > meglio) {
                     meglio = s;
                     scelta = k;
@@ -576,17 +531,18 @@ struct Simulazione::Dati {
                     if (j > 0) v.u = std::min(v.u, verso[j - 1].u);
                     da.erase(i);
                     verso.insert(j, v);
-                    if (concesso[a.primaCorsia + k] == v.id) concesso[a.primaCorsia + k] = kNessuno;
+                    if (corsie[a.primaCorsia + k].concesso == v.id)
+                        corsie[a.primaCorsia + k].concesso = kNessuno;
                     continue;
                 }
                 ++restanti;
-                if (i == 0 && forzato && cortesiaI[cv] < 0) {
+                if (i == 0 && forzato && corsie[cv].cortesiaI < 0) {
                     double limite = v.x - oltre(v) - a.sJam;
                     uint32_t q = j;
                     while (q < verso.size() && verso[q].x > limite) ++q;
                     if (q < verso.size()) {
-                        cortesiaI[cv] = static_cast<int32_t>(q);
-                        cortesiaX[cv] = static_cast<float>(v.x - oltre(v));
+                        corsie[cv].cortesiaI = static_cast<int32_t>(q);
+                        corsie[cv].cortesiaX = static_cast<float>(v.x - oltre(v));
                     }
                 }
                 ++i;
@@ -713,19 +669,19 @@ struct Simulazione::Dati {
     }
 
     void fermo(uint32_t c, const ArcoSim& a) {
-        capoX[c] = a.L + a.sJam;
-        capoMeta[c] = -2;
-        stato[c] = kFermo;
+        corsie[c].capoX = a.L + a.sJam;
+        corsie[c].capoMeta = -2;
+        corsie[c].stato = kFermo;
     }
 
     void pretendi(uint32_t c, uint32_t meta, double d) {
-        capoMeta[c] = static_cast<int32_t>(meta);
-        stato[c] = kVa;
-        if (nPretese[meta] == 0 && testaPretese[meta] < 0) toccate.push_back(meta);
-        ++nPretese[meta];
+        corsie[c].capoMeta = static_cast<int32_t>(meta);
+        corsie[c].stato = kVa;
+        if (corsie[meta].nPretese == 0 && corsie[meta].testaPretese < 0) toccate.push_back(meta);
+        ++corsie[meta].nPretese;
         // Keep claims on one lane sorted by distance to the node: the nearest goes first.
         Pretesa nuova{c, static_cast<float>(d), -1};
-        int32_t* anello = &testaPretese[meta];
+        int32_t* anello = &corsie[meta].testaPretese;
         while (*anello >= 0 && pretese[*anello].d <= nuova.d) anello = &pretese[*anello].prossima;
         nuova.prossima = *anello;
         *anello = static_cast<int32_t>(pretese.size());
@@ -761,8 +717,8 @@ struct Simulazione::Dati {
         for (int k = 0; a.attivo && k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
             const auto& cs = corsie[c];
-            if (cs.empty() || stato[c] == kFermo) continue;
-            const int tipo = n == 0 && stato[c] == kInAttesa ? kSoloInAttesa : kTraffico;
+            if (cs.empty() || corsie[c].stato == kFermo) continue;
+            const int tipo = n == 0 && corsie[c].stato == kInAttesa ? kSoloInAttesa : kTraffico;
             double prima = ritardo;
             for (uint32_t i = 0; i < cs.size(); ++i) {
                 const Posto& w = cs[i];
@@ -821,8 +777,8 @@ struct Simulazione::Dati {
     void concedi(const Candidato& cd, double tau) {
         const uint32_t c = cd.corsia;
         const Posto& f = corsie[c][0];
-        concesso[c] = f.id;
-        ultimoCede[c] = static_cast<float>(t + tau);
+        corsie[c].concesso = f.id;
+        corsie[c].ultimoCede = static_cast<float>(t + tau);
         pretendi(c, cd.meta, archi[arcoDiCorsia[c]].L - f.x);
     }
 
@@ -830,7 +786,7 @@ struct Simulazione::Dati {
     int decidi(const Candidato& cd) {
         const Tempi tm = tempiDi(cd);
         // Queued drivers who give way follow one another no closer than the follow-up time.
-        if (t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return kTraffico;
+        if (t + tm.tau < corsie[cd.corsia].ultimoCede + tm.tf) return kTraffico;
         const Manovra& m = inc.manovre[cd.manovra];
         int ostacolo = kNessunOstacolo;
         for (uint32_t k = 0; k < m.nCede && ostacolo != kTraffico; ++k)
@@ -845,7 +801,8 @@ struct Simulazione::Dati {
     // follow-up time.
     void sblocca(const Candidato& cd) {
         const Tempi tm = tempiDi(cd);
-        if (tm.tau > kTempoAllaLineaFermo || t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return;
+        if (tm.tau > kTempoAllaLineaFermo || t + tm.tau < corsie[cd.corsia].ultimoCede + tm.tf)
+            return;
         const Manovra& m = inc.manovre[cd.manovra];
         for (uint32_t k = 0; k < m.nCede; ++k) {
             const Conflitto& x = inc.cedeA[m.primoCede + k];
@@ -868,8 +825,8 @@ struct Simulazione::Dati {
                 int esito = decidi(candidati[j]);
                 passa |= esito == kNessunOstacolo;
                 if (esito == kSoloInAttesa &&
-                    (anello < 0 ||
-                     attesaDa[candidati[j].corsia] < attesaDa[candidati[anello].corsia]))
+                    (anello < 0 || corsie[candidati[j].corsia].attesaDa <
+                                       corsie[candidati[anello].corsia].attesaDa))
                     anello = static_cast<int>(j);
             }
             if (!passa && anello >= 0) sblocca(candidati[anello]);
@@ -902,16 +859,25 @@ struct Simulazione::Dati {
     }
 
     // Active links lie all over large tables: ask for a link's data a few links ahead.
+    // Three stages, each reading only what the one before asked for: the link, its lanes, then
+    // the queues that do not fit in their lane's record.
     void precarica(size_t i) const {
-        if (i + 8 < attivi.size()) {
-            const uint32_t l = attivi[i + 8];
-            __builtin_prefetch(&archi[l]);
-            __builtin_prefetch(&corsie[archi[l].primaCorsia]);
+        if (i + 12 < attivi.size()) {
+            const char* a = reinterpret_cast<const char*>(&archi[attivi[i + 12]]);
+            __builtin_prefetch(a);
+            __builtin_prefetch(a + 64);
         }
-        if (i + 4 < attivi.size()) {
-            const ArcoSim& a = archi[attivi[i + 4]];
+        if (i + 6 < attivi.size()) {
+            const ArcoSim& a = archi[attivi[i + 6]];
+            for (int k = 0; k < a.corsie; ++k) {
+                const char* c = reinterpret_cast<const char*>(&corsie[a.primaCorsia + k]);
+                __builtin_prefetch(c);
+                __builtin_prefetch(c + 64);
+            }
+        }
+        if (i + 3 < attivi.size()) {
+            const ArcoSim& a = archi[attivi[i + 3]];
             for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
-            __builtin_prefetch(&teste[a.primaCorsia]);
         }
     }
 
@@ -922,8 +888,8 @@ struct Simulazione::Dati {
                            attivi.end());
         ordinati = attivi.size();
         for (uint32_t c : toccate) {
-            testaPretese[c] = -1;
-            nPretese[c] = 0;
+            corsie[c].testaPretese = -1;
+            corsie[c].nPretese = 0;
         }
         toccate.clear();
         pretese.clear();
@@ -937,19 +903,19 @@ struct Simulazione::Dati {
                 auto& cs = corsie[c];
                 if (cs.empty()) continue;
                 const Posto& f = cs[0];
-                Testa& h = teste[c];
+                Testa& h = corsie[c].testa;
                 if (h.id != f.id) aggiornaTesta(h, l, f.id);
-                const bool giaConcesso = concesso[c] == f.id;
-                if (!giaConcesso) concesso[c] = kNessuno;
+                const bool giaConcesso = corsie[c].concesso == f.id;
+                if (!giaConcesso) corsie[c].concesso = kNessuno;
                 if (giaConcesso ? k < a.bloccate : fermaAllaLinea(a, k, f.x, f.u)) {
-                    concesso[c] = kNessuno;
+                    corsie[c].concesso = kNessuno;
                     fermo(c, a);
                     continue;
                 }
                 if (h.prossimo == kNessuno) {
-                    capoX[c] = kInf;
-                    capoMeta[c] = -1;
-                    stato[c] = kVa;
+                    corsie[c].capoX = kInf;
+                    corsie[c].capoMeta = -1;
+                    corsie[c].stato = kVa;
                     continue;
                 }
                 int lo, hi;
@@ -966,17 +932,17 @@ struct Simulazione::Dati {
                         : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
                 // Keep the junction clear: nobody enters the node without room beyond it.
                 if (!stanza(meta, lunghezza)) {
-                    concesso[c] = kNessuno;
+                    corsie[c].concesso = kNessuno;
                     fermo(c, a);
                     continue;
                 }
                 // Far from the node a driver only drives on; it decides once the node is near.
                 if (h.cede && !giaConcesso && !lontano(a, f)) {
                     fermo(c, a);
-                    stato[c] = kInAttesa;
-                    if (attesaId[c] != f.id) {
-                        attesaId[c] = f.id;
-                        attesaDa[c] = static_cast<float>(t);
+                    corsie[c].stato = kInAttesa;
+                    if (corsie[c].attesaId != f.id) {
+                        corsie[c].attesaId = f.id;
+                        corsie[c].attesaDa = static_cast<float>(t);
                     }
                     candidati.push_back({static_cast<uint32_t>(a.a), h.ordine, c, meta, h.manovra});
                     continue;
@@ -991,16 +957,16 @@ struct Simulazione::Dati {
         for (uint32_t meta : toccate) {
             auto& cs = corsie[meta];
             double davantiX = cs.empty() ? kInf : cs.back().x - oltre(cs.back());  // target frame
-            if (nPretese[meta] == 1) {
-                const Pretesa& pr = pretese[testaPretese[meta]];
+            if (corsie[meta].nPretese == 1) {
+                const Pretesa& pr = pretese[corsie[meta].testaPretese];
                 const ArcoSim& a = archi[arcoDiCorsia[pr.corsia]];
-                capoX[pr.corsia] = a.L + davantiX;
+                corsie[pr.corsia].capoX = a.L + davantiX;
                 continue;
             }
             // Several lanes feed one: near the node their vehicles form a single file by
             // distance, as in a zip merge, so nobody learns of the merge only at the line.
             zona.clear();
-            for (int32_t p = testaPretese[meta]; p >= 0; p = pretese[p].prossima) {
+            for (int32_t p = corsie[meta].testaPretese; p >= 0; p = pretese[p].prossima) {
                 uint32_t c = pretese[p].corsia;
                 const ArcoSim& a = archi[arcoDiCorsia[c]];
                 auto& da = corsie[c];
@@ -1011,8 +977,8 @@ struct Simulazione::Dati {
                     if (m > 0 && (d > kZonaFusione || veicoli[idDi(da[m])].prossimo != dopo)) break;
                     zona.push_back({static_cast<float>(d), static_cast<float>(oltre(da[m])), c, m});
                 }
-                sovraInizio[c] = static_cast<int32_t>(sovraX.size());
-                sovraN[c] = m - 1;
+                corsie[c].sovraInizio = static_cast<int32_t>(sovraX.size());
+                corsie[c].sovraN = m - 1;
                 sovraX.resize(sovraX.size() + m - 1);
             }
             std::stable_sort(zona.begin(), zona.end(),
@@ -1029,9 +995,9 @@ struct Simulazione::Dati {
                         a.sJam * std::clamp((z.d - kFusioneFatta) / (kZonaFusione - kFusioneFatta),
                                             0.0, 1.0);
                 if (z.i == 0) {
-                    capoX[z.corsia] = a.L + davantiX + cedi;
+                    corsie[z.corsia].capoX = a.L + davantiX + cedi;
                 } else {
-                    sovraX[sovraInizio[z.corsia] + z.i - 1] = a.L + davantiX + cedi;
+                    sovraX[corsie[z.corsia].sovraInizio + z.i - 1] = a.L + davantiX + cedi;
                 }
                 davantiX = -static_cast<double>(z.d) - z.oltre;
                 corsiaDavanti = z.corsia;
@@ -1058,12 +1024,12 @@ struct Simulazione::Dati {
                 auto& cs = corsie[c];
                 uint32_t n = cs.size();
                 if (n == 0) continue;
-                double capoVecchio = capoX[c], capoNuovo = capoX[c];
-                const int32_t so = sovraInizio[c];
-                const uint32_t sn = so >= 0 ? sovraN[c] : 0;
-                sovraInizio[c] = -1;
-                const int32_t ci = cortesiaI[c];
-                cortesiaI[c] = -1;
+                double capoVecchio = corsie[c].capoX, capoNuovo = corsie[c].capoX;
+                const int32_t so = corsie[c].sovraInizio;
+                const uint32_t sn = so >= 0 ? corsie[c].sovraN : 0;
+                corsie[c].sovraInizio = -1;
+                const int32_t ci = corsie[c].cortesiaI;
+                corsie[c].cortesiaI = -1;
                 for (uint32_t i = 0; i < n; ++i) {
                     Posto& v = cs[i];
                     double x = v.x, u = v.u;
@@ -1073,8 +1039,8 @@ struct Simulazione::Dati {
                         capoNuovo = std::min(capoNuovo, ox);
                     }
                     if (static_cast<int32_t>(i) == ci) {
-                        capoVecchio = std::min<double>(capoVecchio, cortesiaX[c]);
-                        capoNuovo = std::min<double>(capoNuovo, cortesiaX[c]);
+                        capoVecchio = std::min<double>(capoVecchio, corsie[c].cortesiaX);
+                        capoNuovo = std::min<double>(capoNuovo, corsie[c].cortesiaX);
                     }
                     // Car following reacts to the spacing at the start of the step; the new
                     // position of the leader only bounds the move, so nobody closes in below
@@ -1096,7 +1062,7 @@ struct Simulazione::Dati {
                 }
                 veicoliPasso += n;
                 Posto& f = cs[0];
-                if (f.x > a.L && capoMeta[c] != -2) {
+                if (f.x > a.L && corsie[c].capoMeta != -2) {
                     double xPrima = f.x - f.u * kPasso;
                     double fr =
                         f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
@@ -1106,19 +1072,19 @@ struct Simulazione::Dati {
                     ris.archi[l].vehSecondi -= (1 - fr) * kPasso;
                     intervallo[l].vehSecondi -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
-                    if (capoMeta[c] >= 0) {
+                    if (corsie[c].capoMeta >= 0) {
                         Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita),
                                 f.id};
-                        trasferimenti.push_back(
-                            {static_cast<uint32_t>(capoMeta[c]), p, static_cast<float>(1 - fr)});
+                        trasferimenti.push_back({static_cast<uint32_t>(corsie[c].capoMeta), p,
+                                                 static_cast<float>(1 - fr)});
                     } else {
                         arriva(idDi(f), tUscita);
                     }
-                    if (concesso[c] == f.id) concesso[c] = kNessuno;
-                    teste[c].id = kNessuno;  // its number may come back on a new vehicle
+                    if (corsie[c].concesso == f.id) corsie[c].concesso = kNessuno;
+                    corsie[c].testa.id = kNessuno;  // its number may come back on a new vehicle
                     cs.pop_front();
                 }
-                capoX[c] = kInf;
+                corsie[c].capoX = kInf;
                 vuoto &= cs.empty();
             }
             double sec = static_cast<double>(veicoliPasso) * kPasso;
@@ -1364,9 +1330,8 @@ std::size_t Simulazione::byteModello() const {
     b += d->archi.capacity() * (sizeof(ArcoSim) + sizeof(double) + sizeof(Intervallo));
     b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
     b += d->inc.cedeA.capacity() * sizeof(Conflitto);
-    b += d->capoX.capacity() *
-         (2 * sizeof(double) + 4 * sizeof(int32_t) + sizeof(uint16_t) + sizeof(uint8_t) +
-          2 * sizeof(float) + sizeof(uint32_t) * 2 + sizeof(double));
+    b +=
+        d->corsie.capacity() * (sizeof(double) + sizeof(uint32_t));  // ultimoIngresso, arcoDiCorsia
     b += d->pretese.capacity() * sizeof(Pretesa) +
          d->trasferimenti.capacity() * sizeof(Trasferimento);
     return b;
