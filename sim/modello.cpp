@@ -50,19 +50,31 @@ struct Veicolo {
     uint32_t passo;     // index of its link in the route
 };
 
-struct ArcoSim {
-    double L, vf, vc, c1, c2, c3, sJam, hvc, headway, tLibero;
+// A link as the step reads it: car following in the first cache line, the counters every step
+// adds to and the link's state in the second. What only entries and route costs need is in
+// ArcoFreddo.
+struct alignas(64) ArcoSim {
+    double L, vf, c1, c2, c3, sJam, tLibero;
     uint32_t primaCorsia;
-    int corsie;
-    int bloccate = 0;
-    int semaforo = -1, fase1 = 0, fase2 = 0;  // semaforo: into segnali once prepared
-    mutable long long segnaleFino = 0;        // the step from which segnale must be asked again
+    int16_t corsie;
+    int16_t bloccate;
+    double vehSecondi, vehMetri;      // since the start
+    double vehSecondiIv, vehMetriIv;  // in the interval
+    int codaMax, codaMaxIv;
+    int semaforo;                 // into segnali, -1 none
+    mutable int32_t segnaleFino;  // the step from which segnale must be asked again
+    int a;
+    int coda;  // index of its origin queue, if vehicles start on it
     mutable SegnaleArco::Stato segnale;
-    int da, a;
-    int coda = -1;        // index of its origin queue, if vehicles start on it
-    bool attivo = false;  // holds vehicles or an origin queue
-    bool cambio = false;  // may hold vehicles in a lane that does not serve their movement
-    bool inCodeAttive = false;
+    bool attivo;        // holds vehicles or an origin queue
+    bool cambio;        // may hold vehicles in a lane that does not serve their movement
+    bool inCodeAttive;  // its origin queue is not empty
+};
+static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
+
+struct ArcoFreddo {
+    double vc, hvc, headway;
+    int da, fase1, fase2;
 };
 
 struct Generatore {
@@ -100,8 +112,7 @@ struct Candidato {
 
 struct Intervallo {
     long long usciti = 0;
-    double sommaTempi = 0, vehSecondi = 0, vehMetri = 0;
-    int codaMax = 0;
+    double sommaTempi = 0;
 };
 
 struct ContoManovra {
@@ -166,6 +177,7 @@ struct Simulazione::Dati {
     long long passi = 0, passiTotali = 0;
 
     std::vector<ArcoSim> archi;
+    std::vector<ArcoFreddo> freddi;
     std::vector<double> tLibero;
     std::vector<Corsia> corsie;
     std::vector<uint32_t> arcoDiCorsia;
@@ -213,6 +225,7 @@ struct Simulazione::Dati {
         for (size_t i = 0; i < rete.archi.size(); ++i) {
             const Arco& r = rete.archi[i];
             ArcoSim a{};
+            ArcoFreddo f{};
             a.L = r.lunghezzaKm * 1000;
             a.vf = r.vfKmh / 3.6;
             double vc = r.vcKmh / 3.6, kj = r.kjKm / 1000, c = r.capacitaOra / 3600;
@@ -220,19 +233,21 @@ struct Simulazione::Dati {
             a.c2 = a.vf * (a.vf - vc) * (a.vf - vc) / (kj * vc * vc);
             a.c3 = 1 / c - a.vf / (kj * vc * vc);
             a.sJam = 1 / kj;
-            a.vc = vc;
-            a.hvc = vc / c;
-            a.headway = 1 / c;
+            f.vc = vc;
+            f.hvc = vc / c;
+            f.headway = 1 / c;
             a.tLibero = a.L / a.vf;
             a.primaCorsia = nCorsie;
-            a.corsie = r.corsie;
+            a.corsie = static_cast<int16_t>(r.corsie);
             a.semaforo = r.semaforo;
-            a.fase1 = r.fase1;
-            a.fase2 = r.fase2;
-            a.da = r.da;
+            f.fase1 = r.fase1;
+            f.fase2 = r.fase2;
+            f.da = r.da;
             a.a = r.a;
+            a.coda = -1;
             nCorsie += static_cast<uint32_t>(r.corsie);
             archi.push_back(a);
+            freddi.push_back(f);
             tLibero.push_back(a.tLibero);
             for (int k = 0; k < r.corsie; ++k) arcoDiCorsia.push_back(static_cast<uint32_t>(i));
         }
@@ -243,10 +258,11 @@ struct Simulazione::Dati {
         trasferimenti.reserve(nCorsie);
 
         // Each signalised link keeps its own phases beside it: a front vehicle asks every step.
-        for (ArcoSim& a : archi) {
+        for (size_t l = 0; l < archi.size(); ++l) {
+            ArcoSim& a = archi[l];
             if (a.semaforo < 0) continue;
             const int i = static_cast<int>(segnali.size());
-            segnali.emplace_back(rete.semafori[a.semaforo], a.fase1, a.fase2);
+            segnali.emplace_back(rete.semafori[a.semaforo], freddi[l].fase1, freddi[l].fase2);
             a.semaforo = i;
         }
 
@@ -313,10 +329,9 @@ struct Simulazione::Dati {
         std::vector<double> c(archi.size());
         for (size_t i = 0; i < archi.size(); ++i) {
             const ArcoSim& a = archi[i];
-            const Intervallo& iv = intervallo[i];
             double tempo = a.tLibero;
-            if (iv.vehMetri > 0) {
-                tempo = std::max(tempo, a.L * iv.vehSecondi / iv.vehMetri);
+            if (a.vehMetriIv > 0) {
+                tempo = std::max(tempo, a.L * a.vehSecondiIv / a.vehMetriIv);
             } else if (a.attivo) {
                 // Nothing moved: a stuck front vehicle still tells how long it takes.
                 for (int k = 0; k < a.corsie; ++k) {
@@ -325,7 +340,7 @@ struct Simulazione::Dati {
                         tempo = std::max(tempo, t - static_cast<double>(cs[0].tIn) + a.tLibero);
                 }
             }
-            if (a.coda >= 0) tempo += code[a.coda].size() * a.headway / a.corsie;
+            if (a.coda >= 0) tempo += code[a.coda].size() * freddi[i].headway / a.corsie;
             c[i] = tempo;
         }
         return c;
@@ -428,7 +443,7 @@ struct Simulazione::Dati {
         hi = hi0;
         assert(lo >= 0 && hi < a.corsie && lo <= hi);
         if (a.bloccate >= a.corsie) return;
-        lo = std::max(lo, a.bloccate);
+        lo = std::max<int>(lo, a.bloccate);
         if (lo > hi) {
             lo = a.bloccate;
             hi = a.corsie - 1;
@@ -469,7 +484,7 @@ struct Simulazione::Dati {
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
                 double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) -
-                           corsie[c].nPretese * archi[b].hvc;
+                           corsie[c].nPretese * freddi[b].hvc;
                 if (s > meglio) {
                     meglio = s;
                     scelta = k;
@@ -587,7 +602,7 @@ struct Simulazione::Dati {
                     for (int k = da; k <= a_; ++k) {
                         uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                         // The origin feeds each lane no faster than its capacity.
-                        if (t - ultimoIngresso[c] < a.headway - 1e-6) continue;
+                        if (t - ultimoIngresso[c] < freddi[l].headway - 1e-6) continue;
                         double gap =
                             corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
                         if (gap <= 0) continue;
@@ -606,9 +621,9 @@ struct Simulazione::Dati {
                 double x = 0, u = velocitaMassima(a, pes);
                 if (std::isfinite(meglioGap)) {
                     const Posto& ultimo = corsie[c].back();
-                    if (meglioGap < a.hvc)
-                        x = std::min(0.0,
-                                     meglioGap - spaziatura(a, std::min<double>(ultimo.u, a.vc)));
+                    if (meglioGap < freddi[l].hvc)
+                        x = std::min(0.0, meglioGap - spaziatura(a, std::min<double>(
+                                                                        ultimo.u, freddi[l].vc)));
                     u = std::min(u, velocitaEquilibrio(a, meglioGap - x));
                 }
                 // Time on the first link runs from the vehicle's arrival at its entrance, so the
@@ -647,7 +662,7 @@ struct Simulazione::Dati {
             if (t + 1e-9 < inc_.inizio || t + 1e-9 >= inc_.fine) continue;
             ArcoSim& a = archi[inc_.arco];
             if (a.bloccate == 0) archiBloccati.push_back(static_cast<uint32_t>(inc_.arco));
-            a.bloccate = std::max(a.bloccate, inc_.corsie);
+            a.bloccate = static_cast<int16_t>(std::max<int>(a.bloccate, inc_.corsie));
         }
         // A lane that closes sends its vehicles into the others.
         for (uint32_t l : archiBloccati)
@@ -744,7 +759,7 @@ struct Simulazione::Dati {
         if (a.inCodeAttive) {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
-                double tw = ritardo + traversata + i * a.headway;
+                double tw = ritardo + traversata + i * freddi[l].headway;
                 if (tw < orizzonte && tw > giaPassato &&
                     seguePer(veicoli[coda[i]], verso, catena, n))
                     return kTraffico;
@@ -752,7 +767,7 @@ struct Simulazione::Dati {
         }
         if (n + 1 >= kProfondita) return ostacolo;
         catena[n] = l;
-        for (uint32_t u : inc.entranti[a.da])
+        for (uint32_t u : inc.entranti[freddi[l].da])
             if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato) ==
                 kTraffico)
                 return kTraffico;
@@ -1069,8 +1084,8 @@ struct Simulazione::Dati {
                     double tUscita = t + fr * kPasso;
                     vehMetri -= f.x - a.L;
                     tardi -= f.tIn < (pesante(f) ? sogliaPes : soglia);
-                    ris.archi[l].vehSecondi -= (1 - fr) * kPasso;
-                    intervallo[l].vehSecondi -= (1 - fr) * kPasso;
+                    a.vehSecondi -= (1 - fr) * kPasso;
+                    a.vehSecondiIv -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
                     if (corsie[c].capoMeta >= 0) {
                         Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita),
@@ -1088,14 +1103,14 @@ struct Simulazione::Dati {
                 vuoto &= cs.empty();
             }
             double sec = static_cast<double>(veicoliPasso) * kPasso;
-            ris.archi[l].vehSecondi += sec;
-            ris.archi[l].vehMetri += vehMetri;
-            intervallo[l].vehSecondi += sec;
-            intervallo[l].vehMetri += vehMetri;
+            a.vehSecondi += sec;
+            a.vehMetri += vehMetri;
+            a.vehSecondiIv += sec;
+            a.vehMetriIv += vehMetri;
             inReteOra += static_cast<int>(veicoliPasso);
             if (a.inCodeAttive) tardi += inAttesaTardi(a);
-            if (tardi > ris.archi[l].codaMax) ris.archi[l].codaMax = tardi;
-            if (tardi > intervallo[l].codaMax) intervallo[l].codaMax = tardi;
+            a.codaMax = std::max(a.codaMax, tardi);
+            a.codaMaxIv = std::max(a.codaMaxIv, tardi);
             if (vuoto && !a.inCodeAttive)
                 a.attivo = false;
             else
@@ -1158,7 +1173,7 @@ struct Simulazione::Dati {
 
     void entra(const Trasferimento& tr) {
         uint32_t l = arcoDiCorsia[tr.corsia];
-        const ArcoSim& b = archi[l];
+        ArcoSim& b = archi[l];
         auto& cs = corsie[tr.corsia];
         Posto p = tr.p;
         uint32_t j = cs.size();
@@ -1177,10 +1192,10 @@ struct Simulazione::Dati {
         StatArco& st = ris.archi[l];
         ++st.entrati;
         if (pesante(p)) ++st.pesantiEntrati;
-        st.vehSecondi += tr.frazione * kPasso;
-        st.vehMetri += p.x;
-        intervallo[l].vehSecondi += tr.frazione * kPasso;
-        intervallo[l].vehMetri += p.x;
+        b.vehSecondi += tr.frazione * kPasso;
+        b.vehMetri += p.x;
+        b.vehSecondiIv += tr.frazione * kPasso;
+        b.vehMetriIv += p.x;
         segnaCambio(l, static_cast<int>(tr.corsia - b.primaCorsia), manovraVerso(l, v.prossimo));
     }
 
@@ -1194,9 +1209,9 @@ struct Simulazione::Dati {
             p.inizio = inizioIntervallo;
             p.fine = t;
             p.usciti = iv.usciti;
-            p.vehSecondi = iv.vehSecondi;
-            p.vehMetri = iv.vehMetri;
-            p.codaMax = iv.codaMax;
+            p.vehSecondi = archi[l].vehSecondiIv;
+            p.vehMetri = archi[l].vehMetriIv;
+            p.codaMax = archi[l].codaMaxIv;
             p.sommaTempi = iv.sommaTempi;
             ris.serie.push_back(p);
         }
@@ -1220,12 +1235,21 @@ struct Simulazione::Dati {
             if (rete.scelta == 1 && passi < passiTotali) rotte->aggiorna(costi());
             inizioIntervallo = t;
             std::fill(intervallo.begin(), intervallo.end(), Intervallo{});
+            for (ArcoSim& a : archi) {
+                a.vehSecondiIv = a.vehMetriIv = 0;
+                a.codaMaxIv = 0;
+            }
         }
     }
 
     void chiudi() {
         if (chiuso) return;
         chiuso = true;
+        for (size_t l = 0; l < archi.size(); ++l) {
+            ris.archi[l].vehSecondi = archi[l].vehSecondi;
+            ris.archi[l].vehMetri = archi[l].vehMetri;
+            ris.archi[l].codaMax = archi[l].codaMax;
+        }
         // Vehicles still travelling or waiting count in the delay with what they covered so far.
         double ff = 0, attesa = 0;
         for (uint32_t c = 0; c < corsie.size(); ++c) {
@@ -1327,7 +1351,8 @@ std::size_t Simulazione::byteModello() const {
     for (const auto& c : d->corsie) b += c.byte() + sizeof(c);
     for (const auto& c : d->code) b += c.byte() + sizeof(c);
     b += d->rotte->byte();
-    b += d->archi.capacity() * (sizeof(ArcoSim) + sizeof(double) + sizeof(Intervallo));
+    b += d->archi.capacity() *
+         (sizeof(ArcoSim) + sizeof(ArcoFreddo) + sizeof(double) + sizeof(Intervallo));
     b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
     b += d->inc.cedeA.capacity() * sizeof(Conflitto);
     b +=
