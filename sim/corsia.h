@@ -31,7 +31,8 @@ struct Testa {
 
 class alignas(64) Corsia {
   public:
-    static constexpr uint32_t kDentro = 2;  // vehicles held inside the record
+    static constexpr uint8_t kLogDentro = 1;
+    static constexpr uint32_t kDentro = 1u << kLogDentro;  // vehicles held inside the record
 
     Corsia() = default;
     ~Corsia() { libera(); }
@@ -41,18 +42,18 @@ class alignas(64) Corsia {
     // The vehicles, front first: they leave at the front and join at the back.
     uint32_t size() const { return n_; }
     bool empty() const { return n_ == 0; }
-    Posto& operator[](uint32_t i) { return buf_[(primo_ + i) & maschera_]; }
-    const Posto& operator[](uint32_t i) const { return buf_[(primo_ + i) & maschera_]; }
+    Posto& operator[](uint32_t i) { return buf_[(primo_ + i) & maschera()]; }
+    const Posto& operator[](uint32_t i) const { return buf_[(primo_ + i) & maschera()]; }
     Posto& front() { return (*this)[0]; }
     Posto& back() { return (*this)[n_ - 1]; }
     const Posto& back() const { return (*this)[n_ - 1]; }
     void push_back(const Posto& v) {
-        if (n_ > maschera_) cresci();
-        buf_[(primo_ + n_) & maschera_] = v;
+        if (n_ > maschera()) cresci();
+        buf_[(primo_ + n_) & maschera()] = v;
         ++n_;
     }
     void pop_front() {
-        primo_ = (primo_ + 1) & maschera_;
+        primo_ = (primo_ + 1) & maschera();
         if (--n_ == 0) svuotata();
     }
     void insert(uint32_t i, const Posto& v) {
@@ -65,7 +66,7 @@ class alignas(64) Corsia {
         if (--n_ == 0) svuotata();
     }
     // Bytes outside the record.
-    std::size_t byte() const { return fuori() ? (maschera_ + std::size_t{1}) * sizeof(Posto) : 0; }
+    std::size_t byte() const { return fuori() ? (maschera() + std::size_t{1}) * sizeof(Posto) : 0; }
     // Asks the cache for the front vehicle ahead of use, when it lies outside the record.
     void precarica() const {
         if (fuori()) __builtin_prefetch(&buf_[primo_]);
@@ -73,14 +74,14 @@ class alignas(64) Corsia {
 
   private:
     bool fuori() const { return buf_ != dentro_; }
+    uint32_t maschera() const { return (1u << logCapacita_) - 1; }
     void cresci() {
-        const uint32_t capacita = 2 * (maschera_ + 1);
-        Posto* nuovo = new Posto[capacita];
+        Posto* nuovo = new Posto[std::size_t{2} << logCapacita_];
         for (uint32_t i = 0; i < n_; ++i) nuovo[i] = (*this)[i];
         libera();
         buf_ = nuovo;
         primo_ = 0;
-        maschera_ = capacita - 1;
+        ++logCapacita_;
     }
     // An emptied queue comes back inside, so a lane that held one once costs no more than any.
     void svuotata() {
@@ -88,17 +89,35 @@ class alignas(64) Corsia {
         libera();
         buf_ = dentro_;
         primo_ = 0;
-        maschera_ = kDentro - 1;
+        logCapacita_ = kLogDentro;
     }
     void libera() {
         if (fuori()) delete[] buf_;
     }
 
+    // First line: the vehicles and the claims on the lane, all that an entering driver reads.
     Posto* buf_ = dentro_;
-    uint32_t primo_ = 0, n_ = 0, maschera_ = kDentro - 1;
+    uint32_t primo_ = 0, n_ = 0;
 
   public:
-    // The step's decisions about the front vehicle and the node's memory of the lane.
+    // Claims on the lane by drivers about to enter it, nearest first; they hold only while
+    // pretesePasso is the step's, so nobody has to clear them afterwards.
+    uint16_t nPretese = 0;
+
+  private:
+    uint8_t logCapacita_ = kLogDentro;
+
+  public:
+    uint8_t stato = 0;  // of the front vehicle
+    int32_t testaPretese = -1;
+    uint32_t pretesePasso = 0xFFFFFFFFu;
+    float ultimoCede = -1e9f;  // when the last vehicle that gave way crossed
+
+  private:
+    Posto dentro_[kDentro];
+
+  public:
+    // Second line: the step's decisions about the front vehicle and the node's memory of it.
     double capoX = std::numeric_limits<double>::infinity();  // leader's back, this link's frame
     int32_t capoMeta = -2;            // lane to enter, -1 leaves the network, -2 stops at the line
     uint32_t concesso = 0xFFFFFFFFu;  // front vehicle that found its gap and is going
@@ -106,16 +125,9 @@ class alignas(64) Corsia {
     uint32_t sovraN = 0;
     int32_t cortesiaI = -1;  // a vehicle holding back for a lane change
     float cortesiaX = 0;
-    int32_t testaPretese = -1;  // claims on this lane, nearest first
-    uint16_t nPretese = 0;
-    uint8_t stato = 0;  // of the front vehicle
-    Testa testa;
     uint32_t attesaId = 0xFFFFFFFFu;  // front vehicle waiting to give way
     float attesaDa = 0;               // since when
-    float ultimoCede = -1e9f;         // when the last vehicle that gave way crossed
-
-  private:
-    Posto dentro_[kDentro];
+    Testa testa;
 };
 
 static_assert(sizeof(Corsia) == 128, "a lane is two cache lines");

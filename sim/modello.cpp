@@ -199,7 +199,8 @@ struct Simulazione::Dati {
     // Per-step scratch, sized once.
     size_t ordinati = 0;                 // attivi[0, ordinati) is in link order
     std::vector<float> ultimoPassaggio;  // per movement, when its last vehicle crossed
-    std::vector<uint32_t> toccate;
+    std::vector<uint32_t> fusioni;       // lanes claimed by more than one lane this step
+    uint32_t passoPretese = 0;           // stamps this step's claims
     std::vector<Pretesa> pretese;
     std::vector<Candidato> candidati;
     std::vector<Trasferimento> trasferimenti;
@@ -253,7 +254,7 @@ struct Simulazione::Dati {
         }
         corsie = std::vector<Corsia>(nCorsie);
         ultimoIngresso.assign(nCorsie, -1e9);
-        toccate.reserve(nCorsie);
+        fusioni.reserve(nCorsie);
         pretese.reserve(nCorsie);
         trasferimenti.reserve(nCorsie);
 
@@ -484,7 +485,7 @@ struct Simulazione::Dati {
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
                 double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) -
-                           corsie[c].nPretese * freddi[b].hvc;
+                           pretesePer(corsie[c]) * freddi[b].hvc;
                 if (s > meglio) {
                     meglio = s;
                     scelta = k;
@@ -689,14 +690,31 @@ struct Simulazione::Dati {
         corsie[c].stato = kFermo;
     }
 
-    void pretendi(uint32_t c, uint32_t meta, double d) {
+    // Claims on lane c this step.
+    uint16_t pretesePer(const Corsia& c) const {
+        return c.pretesePasso == passoPretese ? c.nPretese : 0;
+    }
+
+    // Lane c's front vehicle, on a link of length L and d from its end, claims lane meta. Alone,
+    // it follows the lane's last vehicle: that holds until the vehicles move, and is settled
+    // here while both lanes are at hand. Several claimants zip together once all have claimed.
+    void pretendi(uint32_t c, uint32_t meta, double L, double d) {
+        Corsia& cm = corsie[meta];
         corsie[c].capoMeta = static_cast<int32_t>(meta);
         corsie[c].stato = kVa;
-        if (corsie[meta].nPretese == 0 && corsie[meta].testaPretese < 0) toccate.push_back(meta);
-        ++corsie[meta].nPretese;
+        if (cm.pretesePasso != passoPretese) {
+            cm.pretesePasso = passoPretese;
+            cm.nPretese = 0;
+            cm.testaPretese = -1;
+        }
+        if (cm.nPretese == 0)
+            corsie[c].capoX = L + (cm.empty() ? kInf : cm.back().x - oltre(cm.back()));
+        else if (cm.nPretese == 1)
+            fusioni.push_back(meta);
+        ++cm.nPretese;
         // Keep claims on one lane sorted by distance to the node: the nearest goes first.
         Pretesa nuova{c, static_cast<float>(d), -1};
-        int32_t* anello = &corsie[meta].testaPretese;
+        int32_t* anello = &cm.testaPretese;
         while (*anello >= 0 && pretese[*anello].d <= nuova.d) anello = &pretese[*anello].prossima;
         nuova.prossima = *anello;
         *anello = static_cast<int32_t>(pretese.size());
@@ -794,7 +812,8 @@ struct Simulazione::Dati {
         const Posto& f = corsie[c][0];
         corsie[c].concesso = f.id;
         corsie[c].ultimoCede = static_cast<float>(t + tau);
-        pretendi(c, cd.meta, archi[arcoDiCorsia[c]].L - f.x);
+        const double L = archi[arcoDiCorsia[c]].L;
+        pretendi(c, cd.meta, L, L - f.x);
     }
 
     // Gap acceptance for one driver: kNessunOstacolo when it goes.
@@ -873,26 +892,44 @@ struct Simulazione::Dati {
         }
     }
 
-    // Active links lie all over large tables: ask for a link's data a few links ahead.
-    // Three stages, each reading only what the one before asked for: the link, its lanes, then
-    // the queues that do not fit in their lane's record.
+    // Active links lie all over large tables: ask for their data ahead of use, in stages that
+    // each read only what an earlier stage asked for.
+    static void chiedi(const void* p, int righe) {
+        for (int k = 0; k < righe; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
+    }
+
+    // For the move: the link, its lanes, then the queues that do not fit in their lane's record.
     void precarica(size_t i) const {
-        if (i + 12 < attivi.size()) {
-            const char* a = reinterpret_cast<const char*>(&archi[attivi[i + 12]]);
-            __builtin_prefetch(a);
-            __builtin_prefetch(a + 64);
-        }
-        if (i + 6 < attivi.size()) {
-            const ArcoSim& a = archi[attivi[i + 6]];
-            for (int k = 0; k < a.corsie; ++k) {
-                const char* c = reinterpret_cast<const char*>(&corsie[a.primaCorsia + k]);
-                __builtin_prefetch(c);
-                __builtin_prefetch(c + 64);
-            }
+        if (i + 16 < attivi.size()) chiedi(&archi[attivi[i + 16]], 2);
+        if (i + 8 < attivi.size()) {
+            const ArcoSim& a = archi[attivi[i + 8]];
+            for (int k = 0; k < a.corsie; ++k) chiedi(&corsie[a.primaCorsia + k], 2);
         }
         if (i + 3 < attivi.size()) {
             const ArcoSim& a = archi[attivi[i + 3]];
             for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
+        }
+    }
+
+    // For the claims, also the link each front vehicle goes to next and the first line of its
+    // lanes.
+    void precaricaPretese(size_t i) const {
+        precarica(i);
+        if (i + 6 < attivi.size()) {
+            const ArcoSim& a = archi[attivi[i + 6]];
+            for (int k = 0; k < a.corsie; ++k) {
+                const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
+                if (b < archi.size()) chiedi(&archi[b], 1);
+            }
+        }
+        if (i + 2 < attivi.size()) {
+            const ArcoSim& a = archi[attivi[i + 2]];
+            for (int k = 0; k < a.corsie; ++k) {
+                const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
+                if (b >= archi.size()) continue;
+                for (int j = 0; j < archi[b].corsie; ++j)
+                    chiedi(&corsie[archi[b].primaCorsia + j], 1);
+            }
         }
     }
 
@@ -902,15 +939,12 @@ struct Simulazione::Dati {
         std::inplace_merge(attivi.begin(), attivi.begin() + static_cast<long>(ordinati),
                            attivi.end());
         ordinati = attivi.size();
-        for (uint32_t c : toccate) {
-            corsie[c].testaPretese = -1;
-            corsie[c].nPretese = 0;
-        }
-        toccate.clear();
+        ++passoPretese;
+        fusioni.clear();
         pretese.clear();
         candidati.clear();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
-            precarica(ia);
+            precaricaPretese(ia);
             const uint32_t l = attivi[ia];
             const ArcoSim& a = archi[l];
             for (int k = 0; k < a.corsie; ++k) {
@@ -962,24 +996,17 @@ struct Simulazione::Dati {
                     candidati.push_back({static_cast<uint32_t>(a.a), h.ordine, c, meta, h.manovra});
                     continue;
                 }
-                pretendi(c, meta, a.L - f.x);
+                pretendi(c, meta, a.L, a.L - f.x);
             }
         }
         // Each node decides its drivers that give way, higher priority first.
         if (!candidati.empty()) decidiNodi();
-        // Claimants of one lane file in behind its last vehicle and behind each other.
+        // Several lanes feed one: near the node their vehicles form a single file by distance,
+        // as in a zip merge, so nobody learns of the merge only at the line.
         sovraX.clear();
-        for (uint32_t meta : toccate) {
+        for (uint32_t meta : fusioni) {
             auto& cs = corsie[meta];
             double davantiX = cs.empty() ? kInf : cs.back().x - oltre(cs.back());  // target frame
-            if (corsie[meta].nPretese == 1) {
-                const Pretesa& pr = pretese[corsie[meta].testaPretese];
-                const ArcoSim& a = archi[arcoDiCorsia[pr.corsia]];
-                corsie[pr.corsia].capoX = a.L + davantiX;
-                continue;
-            }
-            // Several lanes feed one: near the node their vehicles form a single file by
-            // distance, as in a zip merge, so nobody learns of the merge only at the line.
             zona.clear();
             for (int32_t p = corsie[meta].testaPretese; p >= 0; p = pretese[p].prossima) {
                 uint32_t c = pretese[p].corsia;
