@@ -68,7 +68,7 @@ class alignas(64) Corsia {
     // Bytes outside the record.
     std::size_t byte() const { return fuori() ? (maschera() + std::size_t{1}) * sizeof(Posto) : 0; }
     // Asks the cache for the front vehicle ahead of use, when it lies outside the record.
-    void precarica() const {
+    [[gnu::always_inline]] void precarica() const {
         if (fuori()) __builtin_prefetch(&buf_[primo_]);
     }
 

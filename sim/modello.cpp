@@ -893,13 +893,14 @@ struct Simulazione::Dati {
     }
 
     // Active links lie all over large tables: ask for their data ahead of use, in stages that
-    // each read only what an earlier stage asked for.
-    static void chiedi(const void* p, int righe) {
+    // each read only what an earlier stage asked for. Always inlined: a function that only
+    // prefetches looks free of effects, and the compiler would drop the calls to it.
+    [[gnu::always_inline]] static void chiedi(const void* p, int righe) {
         for (int k = 0; k < righe; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
     }
 
     // For the move: the link, its lanes, then the queues that do not fit in their lane's record.
-    void precarica(size_t i) const {
+    [[gnu::always_inline]] void precarica(size_t i) const {
         if (i + 16 < attivi.size()) chiedi(&archi[attivi[i + 16]], 2);
         if (i + 8 < attivi.size()) {
             const ArcoSim& a = archi[attivi[i + 8]];
@@ -913,7 +914,7 @@ struct Simulazione::Dati {
 
     // For the claims, also the link each front vehicle goes to next and the first line of its
     // lanes.
-    void precaricaPretese(size_t i) const {
+    [[gnu::always_inline]] void precaricaPretese(size_t i) const {
         precarica(i);
         if (i + 6 < attivi.size()) {
             const ArcoSim& a = archi[attivi[i + 6]];
