@@ -899,31 +899,29 @@ struct Simulazione::Dati {
         for (int k = 0; k < righe; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
     }
 
-    // For the move: the link, its lanes, then the queues that do not fit in their lane's record.
-    [[gnu::always_inline]] void precarica(size_t i) const {
-        if (i + 16 < attivi.size()) chiedi(&archi[attivi[i + 16]], 2);
-        if (i + 8 < attivi.size()) {
-            const ArcoSim& a = archi[attivi[i + 8]];
+    // The link, its lanes, then the queues that do not fit in their lane's record. The claims
+    // pass adds the link each front vehicle goes to next and the first line of its lanes.
+    [[gnu::always_inline]] void precarica(size_t i, bool seguenti) const {
+        const size_t n = attivi.size();
+        const size_t passo = seguenti ? 2 : 1;  // the claims pass has two more stages
+        if (i + 8 * passo < n) chiedi(&archi[attivi[i + 8 * passo]], 2);
+        if (i + 5 * passo < n) {
+            const ArcoSim& a = archi[attivi[i + 5 * passo]];
             for (int k = 0; k < a.corsie; ++k) chiedi(&corsie[a.primaCorsia + k], 2);
         }
-        if (i + 3 < attivi.size()) {
-            const ArcoSim& a = archi[attivi[i + 3]];
+        if (i + 2 * passo < n) {
+            const ArcoSim& a = archi[attivi[i + 2 * passo]];
             for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
         }
-    }
-
-    // For the claims, also the link each front vehicle goes to next and the first line of its
-    // lanes.
-    [[gnu::always_inline]] void precaricaPretese(size_t i) const {
-        precarica(i);
-        if (i + 6 < attivi.size()) {
+        if (!seguenti) return;
+        if (i + 6 < n) {
             const ArcoSim& a = archi[attivi[i + 6]];
             for (int k = 0; k < a.corsie; ++k) {
                 const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
                 if (b < archi.size()) chiedi(&archi[b], 1);
             }
         }
-        if (i + 2 < attivi.size()) {
+        if (i + 2 < n) {
             const ArcoSim& a = archi[attivi[i + 2]];
             for (int k = 0; k < a.corsie; ++k) {
                 const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
@@ -945,7 +943,7 @@ struct Simulazione::Dati {
         pretese.clear();
         candidati.clear();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
-            precaricaPretese(ia);
+            precarica(ia, true);
             const uint32_t l = attivi[ia];
             const ArcoSim& a = archi[l];
             for (int k = 0; k < a.corsie; ++k) {
@@ -1053,7 +1051,7 @@ struct Simulazione::Dati {
         attiviDopo.clear();
         const double tFine = t + kPasso;
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
-            precarica(ia);
+            precarica(ia, false);
             const uint32_t l = attivi[ia];
             ArcoSim& a = archi[l];
             double vehMetri = 0;
