@@ -899,37 +899,46 @@ struct Simulazione::Dati {
         for (int k = 0; k < righe; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
     }
 
-    // The link, its lanes, then the queues that do not fit in their lane's record. The claims
-    // pass adds the link each front vehicle goes to next and the first line of its lanes.
-    [[gnu::always_inline]] void precarica(size_t i, bool seguenti) const {
-        const size_t n = attivi.size();
-        const size_t passo = seguenti ? 2 : 1;  // the claims pass has two more stages
-        if (i + 8 * passo < n) chiedi(&archi[attivi[i + 8 * passo]], 2);
-        if (i + 5 * passo < n) {
-            const ArcoSim& a = archi[attivi[i + 5 * passo]];
-            for (int k = 0; k < a.corsie; ++k) chiedi(&corsie[a.primaCorsia + k], 2);
-        }
-        if (i + 2 * passo < n) {
-            const ArcoSim& a = archi[attivi[i + 2 * passo]];
-            for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
-        }
-        if (!seguenti) return;
-        if (i + 6 < n) {
-            const ArcoSim& a = archi[attivi[i + 6]];
-            for (int k = 0; k < a.corsie; ++k) {
-                const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
-                if (b < archi.size()) chiedi(&archi[b], 1);
+    // The link, its lanes (side by side), then the queues that do not fit in their lane's
+    // record. The claims pass adds the link each front vehicle goes to next and the first line of
+    // its lanes. Pointers are local copies: the compiler need not reload them after each store.
+    struct Precarica {
+        const uint32_t* attivi;
+        size_t n;
+        const ArcoSim* archi;
+        size_t nArchi;
+        const Corsia* corsie;
+
+        [[gnu::always_inline]] void operator()(size_t i, bool seguenti) const {
+            const size_t passo = seguenti ? 2 : 1;  // the claims pass has two more stages
+            if (i + 8 * passo < n) chiedi(&archi[attivi[i + 8 * passo]], 2);
+            if (i + 5 * passo < n) {
+                const ArcoSim& a = archi[attivi[i + 5 * passo]];
+                chiedi(&corsie[a.primaCorsia], 2 * a.corsie);
+            }
+            if (i + 2 * passo < n) {
+                const ArcoSim& a = archi[attivi[i + 2 * passo]];
+                for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
+            }
+            if (!seguenti) return;
+            if (i + 6 < n) {
+                const ArcoSim& a = archi[attivi[i + 6]];
+                for (int k = 0; k < a.corsie; ++k) {
+                    const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
+                    if (b < nArchi) chiedi(&archi[b], 1);
+                }
+            }
+            if (i + 2 < n) {
+                const ArcoSim& a = archi[attivi[i + 2]];
+                for (int k = 0; k < a.corsie; ++k) {
+                    const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
+                    if (b < nArchi) chiedi(&corsie[archi[b].primaCorsia], archi[b].corsie);
+                }
             }
         }
-        if (i + 2 < n) {
-            const ArcoSim& a = archi[attivi[i + 2]];
-            for (int k = 0; k < a.corsie; ++k) {
-                const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
-                if (b >= archi.size()) continue;
-                for (int j = 0; j < archi[b].corsie; ++j)
-                    chiedi(&corsie[archi[b].primaCorsia + j], 1);
-            }
-        }
+    };
+    Precarica precaricatore() const {
+        return {attivi.data(), attivi.size(), archi.data(), archi.size(), corsie.data()};
     }
 
     void pretese_() {
@@ -942,6 +951,7 @@ struct Simulazione::Dati {
         fusioni.clear();
         pretese.clear();
         candidati.clear();
+        const Precarica precarica = precaricatore();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
             precarica(ia, true);
             const uint32_t l = attivi[ia];
@@ -1050,6 +1060,7 @@ struct Simulazione::Dati {
         trasferimenti.clear();
         attiviDopo.clear();
         const double tFine = t + kPasso;
+        const Precarica precarica = precaricatore();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
             precarica(ia, false);
             const uint32_t l = attivi[ia];
