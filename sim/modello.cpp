@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <queue>
 #include <stdexcept>
@@ -50,31 +51,36 @@ struct Veicolo {
     uint32_t passo;     // index of its link in the route
 };
 
-// A link as the step reads it: car following in the first cache line, the counters every step
-// adds to and the link's state in the second. What only entries and route costs need is in
-// ArcoFreddo.
+// A link as the step reads it, in two cache lines. The first holds all that the claims pass and
+// the decisions at nodes read, so those touch one line per link; the second car following and
+// the counters only the move adds to. What only entries and route costs need is in ArcoFreddo.
 struct alignas(64) ArcoSim {
-    double L, vf, c1, c2, c3, sJam, tLibero;
+    double L, vf, sJam, tLibero;
+    // Equilibrium speed with nothing ahead: most vehicles in a city drive alone towards an empty
+    // lane, and this spares each of them a square root and a division every step.
+    double velLibera;
     uint32_t primaCorsia;
     int16_t corsie;
     int16_t bloccate;
+    int semaforo;                 // into segnali, -1 none
+    mutable int32_t segnaleFino;  // the step from which segnale must be asked again
+    int coda;                     // index of its origin queue, if vehicles start on it
+    mutable SegnaleArco::Stato segnale;
+    bool attivo;        // holds vehicles or an origin queue
+    bool inCodeAttive;  // its origin queue is not empty
+
+    double c1, c2, c3;
     double vehSecondi, vehMetri;      // since the start
     double vehSecondiIv, vehMetriIv;  // in the interval
     int codaMax, codaMaxIv;
-    int semaforo;                 // into segnali, -1 none
-    mutable int32_t segnaleFino;  // the step from which segnale must be asked again
-    int a;
-    int coda;  // index of its origin queue, if vehicles start on it
-    mutable SegnaleArco::Stato segnale;
-    bool attivo;        // holds vehicles or an origin queue
-    bool cambio;        // may hold vehicles in a lane that does not serve their movement
-    bool inCodeAttive;  // its origin queue is not empty
 };
+static_assert(offsetof(ArcoSim, c1) == 64, "the claims pass reads the first line only");
 static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
 
 struct ArcoFreddo {
     double vc, hvc, headway;
-    int da, fase1, fase2;
+    int da, a, fase1, fase2;
+    bool cambio;  // may hold vehicles in a lane that does not serve their movement
 };
 
 struct Generatore {
@@ -238,13 +244,14 @@ struct Simulazione::Dati {
             f.hvc = vc / c;
             f.headway = 1 / c;
             a.tLibero = a.L / a.vf;
+            a.velLibera = velocitaEquilibrio(a, kInf);
             a.primaCorsia = nCorsie;
             a.corsie = static_cast<int16_t>(r.corsie);
             a.semaforo = r.semaforo;
             f.fase1 = r.fase1;
             f.fase2 = r.fase2;
             f.da = r.da;
-            a.a = r.a;
+            f.a = r.a;
             a.coda = -1;
             nCorsie += static_cast<uint32_t>(r.corsie);
             archi.push_back(a);
@@ -314,7 +321,7 @@ struct Simulazione::Dati {
         segnaCorsie(rete, inc, domanda);
         // Every lane index the step uses comes from these ranges: check them once, in release too.
         for (size_t l = 0; l < archi.size(); ++l)
-            for (size_t j = 0; j < inc.uscenti[archi[l].a].size(); ++j) {
+            for (size_t j = 0; j < inc.uscenti[freddi[l].a].size(); ++j) {
                 const Manovra& m = inc.manovre[inc.primaManovra[l] + j];
                 if (m.corsiaMin > m.corsiaMax || m.corsiaMax >= archi[l].corsie)
                     throw std::logic_error("corsie della manovra fuori dall'arco " +
@@ -451,19 +458,20 @@ struct Simulazione::Dati {
         }
     }
 
-    // How far into lane c the front of an entering vehicle could go.
-    double spazio(uint32_t c) const {
+    // How far into lane c, on a link of jam spacing sJam, the front of an entering vehicle could
+    // go. The caller has the link at hand: looking it up again costs a miss in a city.
+    double spazio(uint32_t c, double sJam) const {
         const auto& cs = corsie[c];
         if (cs.empty()) return kInf;
         const Posto& u = cs.back();
-        return u.x - oltre(u) - archi[arcoDiCorsia[c]].sJam;
+        return u.x - oltre(u) - sJam;
     }
 
     // Room for a whole vehicle in lane c, counting what its last vehicle clears in the next
     // couple of seconds: a queue that moves off lets the next one follow as it would on a link.
-    bool stanza(uint32_t c, double lunghezza) const {
+    bool stanza(uint32_t c, double sJam, double lunghezza) const {
         const auto& cs = corsie[c];
-        return cs.empty() || spazio(c) + kAnticipoStanza * cs.back().u >= lunghezza;
+        return cs.empty() || spazio(c, sJam) + kAnticipoStanza * cs.back().u >= lunghezza;
     }
 
     // The lane of link b to enter, given the movement the vehicle makes at b's end: the one with
@@ -477,14 +485,14 @@ struct Simulazione::Dati {
         corsieAmmesse(a, loDopo, hiDopo, lo, hi);
         // Between links with as many lanes a driver keeps its lane while it serves it.
         if (daCorsie == a.corsie && daCorsia >= lo && daCorsia <= hi &&
-            stanza(a.primaCorsia + static_cast<uint32_t>(daCorsia), lunghezza))
+            stanza(a.primaCorsia + static_cast<uint32_t>(daCorsia), a.sJam, lunghezza))
             return a.primaCorsia + static_cast<uint32_t>(daCorsia);
         auto migliore = [&](int da, int a_, double& meglio) {
             int scelta = da;
             meglio = -kInf;
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
-                double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) -
+                double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c, a.sJam)) -
                            pretesePer(corsie[c]) * freddi[b].hvc;
                 if (s > meglio) {
                     meglio = s;
@@ -507,11 +515,11 @@ struct Simulazione::Dati {
 
     void segnaCambio(uint32_t l, int k, uint32_t manovra) {
         ArcoSim& a = archi[l];
-        if (a.corsie == 1 || a.cambio) return;
+        if (a.corsie == 1 || freddi[l].cambio) return;
         int lo, hi;
         corsieAmmesse(a, manovra, lo, hi);
         if (k >= lo && k <= hi) return;
-        a.cambio = true;
+        freddi[l].cambio = true;
         archiCambio.push_back(l);
     }
 
@@ -574,7 +582,7 @@ struct Simulazione::Dati {
             if (cambiCorsia(l) > 0 || archi[l].bloccate > 0)
                 archiCambio[tenuti++] = l;
             else
-                archi[l].cambio = false;
+                freddi[l].cambio = false;
         }
         archiCambio.resize(tenuti);
     }
@@ -667,8 +675,8 @@ struct Simulazione::Dati {
         }
         // A lane that closes sends its vehicles into the others.
         for (uint32_t l : archiBloccati)
-            if (!archi[l].cambio && archi[l].corsie > 1) {
-                archi[l].cambio = true;
+            if (!freddi[l].cambio && archi[l].corsie > 1) {
+                freddi[l].cambio = true;
                 archiCambio.push_back(l);
             }
     }
@@ -911,7 +919,7 @@ struct Simulazione::Dati {
 
         [[gnu::always_inline]] void operator()(size_t i, bool seguenti) const {
             const size_t passo = seguenti ? 2 : 1;  // the claims pass has two more stages
-            if (i + 8 * passo < n) chiedi(&archi[attivi[i + 8 * passo]], 2);
+            if (i + 8 * passo < n) chiedi(&archi[attivi[i + 8 * passo]], seguenti ? 1 : 2);
             if (i + 5 * passo < n) {
                 const ArcoSim& a = archi[attivi[i + 5 * passo]];
                 chiedi(&corsie[a.primaCorsia], 2 * a.corsie);
@@ -984,12 +992,14 @@ struct Simulazione::Dati {
                 }
                 const ArcoSim& b = archi[h.prossimo];
                 double lunghezza = pesante(f) ? kClassiVeicolo[1].lunghezza : kLunghezzaAuto;
+                // A one-lane link, as most in a city, needs no call.
                 uint32_t meta =
-                    h.dopoLibero
+                    b.corsie == 1 ? b.primaCorsia
+                    : h.dopoLibero
                         ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, lunghezza, k, a.corsie)
                         : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
                 // Keep the junction clear: nobody enters the node without room beyond it.
-                if (!stanza(meta, lunghezza)) {
+                if (!stanza(meta, b.sJam, lunghezza)) {
                     corsie[c].concesso = kNessuno;
                     fermo(c, a);
                     continue;
@@ -1002,7 +1012,8 @@ struct Simulazione::Dati {
                         corsie[c].attesaId = f.id;
                         corsie[c].attesaDa = static_cast<float>(t);
                     }
-                    candidati.push_back({static_cast<uint32_t>(a.a), h.ordine, c, meta, h.manovra});
+                    candidati.push_back(
+                        {static_cast<uint32_t>(freddi[l].a), h.ordine, c, meta, h.manovra});
                     continue;
                 }
                 pretendi(c, meta, a.L, a.L - f.x);
@@ -1098,9 +1109,10 @@ struct Simulazione::Dati {
                     // position of the leader only bounds the move, so nobody closes in below
                     // the jam spacing.
                     const bool pes = pesante(v);
-                    double un = std::min(velocitaEquilibrio(a, capoVecchio - x),
-                                         u + accelerazione(a, u, pes) * kPasso);
-                    un = std::min(un, (capoNuovo - x - a.sJam) / kPasso);
+                    const double ve =
+                        capoVecchio == kInf ? a.velLibera : velocitaEquilibrio(a, capoVecchio - x);
+                    double un = std::min(ve, u + accelerazione(a, u, pes) * kPasso);
+                    if (capoNuovo != kInf) un = std::min(un, (capoNuovo - x - a.sJam) / kPasso);
                     un = std::max(0.0, std::min(un, velocitaMassima(a, pes)));
                     double xn = x + un * kPasso;
                     if (i > 0 && xn > a.L) xn = a.L;  // only the front vehicle may cross
@@ -1323,7 +1335,7 @@ struct Simulazione::Dati {
             for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[veicoli[coda[i]].od].inAttesa;
 
         for (uint32_t l = 0; l < archi.size(); ++l) {
-            const auto& uscenti = inc.uscenti[archi[l].a];
+            const auto& uscenti = inc.uscenti[freddi[l].a];
             for (size_t j = 0; j < uscenti.size(); ++j) {
                 const uint32_t m = inc.primaManovra[l] + static_cast<uint32_t>(j);
                 const ContoManovra& c = contiManovre[m];
