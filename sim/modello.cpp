@@ -917,30 +917,46 @@ struct Simulazione::Dati {
         size_t nArchi;
         const Corsia* corsie;
 
+        // Counts of lines are constants and the first lane of a link comes outside the loops:
+        // most links in a city have one lane, and this runs twice per link every step.
         [[gnu::always_inline]] void operator()(size_t i, bool seguenti) const {
             const size_t passo = seguenti ? 2 : 1;  // the claims pass has two more stages
-            if (i + 8 * passo < n) chiedi(&archi[attivi[i + 8 * passo]], seguenti ? 1 : 2);
+            if (i + 8 * passo < n) {
+                if (seguenti)
+                    chiedi(&archi[attivi[i + 8 * passo]], 1);
+                else
+                    chiedi(&archi[attivi[i + 8 * passo]], 2);
+            }
             if (i + 5 * passo < n) {
                 const ArcoSim& a = archi[attivi[i + 5 * passo]];
-                chiedi(&corsie[a.primaCorsia], 2 * a.corsie);
+                const Corsia* c = &corsie[a.primaCorsia];
+                chiedi(c, 2);
+                for (int k = 1; k < a.corsie; ++k) chiedi(c + k, 2);
             }
             if (i + 2 * passo < n) {
                 const ArcoSim& a = archi[attivi[i + 2 * passo]];
-                for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
+                const Corsia* c = &corsie[a.primaCorsia];
+                c->precarica();
+                for (int k = 1; k < a.corsie; ++k) c[k].precarica();
             }
             if (!seguenti) return;
             if (i + 6 < n) {
                 const ArcoSim& a = archi[attivi[i + 6]];
+                const Corsia* c = &corsie[a.primaCorsia];
                 for (int k = 0; k < a.corsie; ++k) {
-                    const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
+                    const uint32_t b = c[k].testa.prossimo;
                     if (b < nArchi) chiedi(&archi[b], 1);
                 }
             }
             if (i + 2 < n) {
                 const ArcoSim& a = archi[attivi[i + 2]];
+                const Corsia* c = &corsie[a.primaCorsia];
                 for (int k = 0; k < a.corsie; ++k) {
-                    const uint32_t b = corsie[a.primaCorsia + k].testa.prossimo;
-                    if (b < nArchi) chiedi(&corsie[archi[b].primaCorsia], archi[b].corsie);
+                    const uint32_t b = c[k].testa.prossimo;
+                    if (b >= nArchi) continue;
+                    const Corsia* d = &corsie[archi[b].primaCorsia];
+                    chiedi(d, 1);
+                    for (int q = 1; q < archi[b].corsie; ++q) chiedi(d + q, 1);
                 }
             }
         }
