@@ -706,7 +706,7 @@ struct Simulazione::Dati {
     // Lane c's front vehicle, on a link of length L and d from its end, claims lane meta. Alone,
     // it follows the lane's last vehicle: that holds until the vehicles move, and is settled
     // here while both lanes are at hand. Several claimants zip together once all have claimed.
-    void pretendi(uint32_t c, uint32_t meta, double L, double d) {
+    [[gnu::always_inline]] void pretendi(uint32_t c, uint32_t meta, double L, double d) {
         Corsia& cm = corsie[meta];
         corsie[c].capoMeta = static_cast<int32_t>(meta);
         corsie[c].stato = kVa;
