@@ -985,19 +985,19 @@ struct Simulazione::Dati {
                 auto& cs = corsie[c];
                 if (cs.empty()) continue;
                 const Posto& f = cs[0];
-                Testa& h = corsie[c].testa;
+                Testa& h = cs.testa;
                 if (h.id != f.id) aggiornaTesta(h, l, f.id);
-                const bool giaConcesso = corsie[c].concesso == f.id;
-                if (!giaConcesso) corsie[c].concesso = kNessuno;
+                const bool giaConcesso = cs.concesso == f.id;
+                if (!giaConcesso) cs.concesso = kNessuno;
                 if (giaConcesso ? k < a.bloccate : fermaAllaLinea(a, k, f.x, f.u)) {
-                    corsie[c].concesso = kNessuno;
+                    cs.concesso = kNessuno;
                     fermo(c, a);
                     continue;
                 }
                 if (h.prossimo == kNessuno) {
-                    corsie[c].capoX = kInf;
-                    corsie[c].capoMeta = -1;
-                    corsie[c].stato = kVa;
+                    cs.capoX = kInf;
+                    cs.capoMeta = -1;
+                    cs.stato = kVa;
                     continue;
                 }
                 int lo, hi;
@@ -1016,17 +1016,17 @@ struct Simulazione::Dati {
                         : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
                 // Keep the junction clear: nobody enters the node without room beyond it.
                 if (!stanza(meta, b.sJam, lunghezza)) {
-                    corsie[c].concesso = kNessuno;
+                    cs.concesso = kNessuno;
                     fermo(c, a);
                     continue;
                 }
                 // Far from the node a driver only drives on; it decides once the node is near.
                 if (h.cede && !giaConcesso && !lontano(a, f)) {
                     fermo(c, a);
-                    corsie[c].stato = kInAttesa;
-                    if (corsie[c].attesaId != f.id) {
-                        corsie[c].attesaId = f.id;
-                        corsie[c].attesaDa = static_cast<float>(t);
+                    cs.stato = kInAttesa;
+                    if (cs.attesaId != f.id) {
+                        cs.attesaId = f.id;
+                        cs.attesaDa = static_cast<float>(t);
                     }
                     candidati.push_back(
                         {static_cast<uint32_t>(freddi[l].a), h.ordine, c, meta, h.manovra});
@@ -1103,12 +1103,12 @@ struct Simulazione::Dati {
                 auto& cs = corsie[c];
                 uint32_t n = cs.size();
                 if (n == 0) continue;
-                double capoVecchio = corsie[c].capoX, capoNuovo = corsie[c].capoX;
-                const int32_t so = corsie[c].sovraInizio;
-                const uint32_t sn = so >= 0 ? corsie[c].sovraN : 0;
-                corsie[c].sovraInizio = -1;
-                const int32_t ci = corsie[c].cortesiaI;
-                corsie[c].cortesiaI = -1;
+                double capoVecchio = cs.capoX, capoNuovo = cs.capoX;
+                const int32_t so = cs.sovraInizio;
+                const uint32_t sn = so >= 0 ? cs.sovraN : 0;
+                cs.sovraInizio = -1;
+                const int32_t ci = cs.cortesiaI;
+                cs.cortesiaI = -1;
                 for (uint32_t i = 0; i < n; ++i) {
                     Posto& v = cs[i];
                     double x = v.x, u = v.u;
@@ -1118,8 +1118,8 @@ struct Simulazione::Dati {
                         capoNuovo = std::min(capoNuovo, ox);
                     }
                     if (static_cast<int32_t>(i) == ci) {
-                        capoVecchio = std::min<double>(capoVecchio, corsie[c].cortesiaX);
-                        capoNuovo = std::min<double>(capoNuovo, corsie[c].cortesiaX);
+                        capoVecchio = std::min<double>(capoVecchio, cs.cortesiaX);
+                        capoNuovo = std::min<double>(capoNuovo, cs.cortesiaX);
                     }
                     // Car following reacts to the spacing at the start of the step; the new
                     // position of the leader only bounds the move, so nobody closes in below
@@ -1142,7 +1142,7 @@ struct Simulazione::Dati {
                 }
                 veicoliPasso += n;
                 Posto& f = cs[0];
-                if (f.x > a.L && corsie[c].capoMeta != -2) {
+                if (f.x > a.L && cs.capoMeta != -2) {
                     double xPrima = f.x - f.u * kPasso;
                     double fr =
                         f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
@@ -1152,19 +1152,19 @@ struct Simulazione::Dati {
                     a.vehSecondi -= (1 - fr) * kPasso;
                     a.vehSecondiIv -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
-                    if (corsie[c].capoMeta >= 0) {
+                    if (cs.capoMeta >= 0) {
                         Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita),
                                 f.id};
-                        trasferimenti.push_back({static_cast<uint32_t>(corsie[c].capoMeta), p,
-                                                 static_cast<float>(1 - fr)});
+                        trasferimenti.push_back(
+                            {static_cast<uint32_t>(cs.capoMeta), p, static_cast<float>(1 - fr)});
                     } else {
                         arriva(idDi(f), tUscita);
                     }
-                    if (corsie[c].concesso == f.id) corsie[c].concesso = kNessuno;
-                    corsie[c].testa.id = kNessuno;  // its number may come back on a new vehicle
+                    if (cs.concesso == f.id) cs.concesso = kNessuno;
+                    cs.testa.id = kNessuno;  // its number may come back on a new vehicle
                     cs.pop_front();
                 }
-                corsie[c].capoX = kInf;
+                cs.capoX = kInf;
                 vuoto &= cs.empty();
             }
             double sec = static_cast<double>(veicoliPasso) * kPasso;
