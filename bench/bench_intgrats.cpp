@@ -358,7 +358,10 @@ int citta(bool tieni, bool breve) {
         stampa(scelta == 0 ? "citta, scelta del percorso 0" : "citta, scelta del percorso 1",
                m[scelta]);
         std::error_code ec;
-        if (!tieni) fs::remove_all(c, ec);
+        if (tieni)
+            std::printf("file in %s\n", c.c_str());
+        else
+            fs::remove_all(c, ec);
     }
     std::error_code ec;
     fs::remove_all(cp, ec);

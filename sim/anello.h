@@ -37,10 +37,6 @@ class Anello {
         --n_;
     }
     std::size_t byte() const { return buf_.capacity() * sizeof(T); }
-    // Asks the cache for the front element ahead of use.
-    void precarica() const {
-        if (n_) __builtin_prefetch(&buf_[testa_]);
-    }
 
   private:
     void cresci() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <queue>
 #include <stdexcept>
@@ -10,8 +11,10 @@
 
 #include "anello.h"
 #include "classi.h"
+#include "corsia.h"
 #include "incroci.h"
 #include "percorsi.h"
+#include "segnale.h"
 
 namespace intgrats {
 
@@ -33,14 +36,6 @@ constexpr double kTempoDecisione = 12;     // s from the node a driver who gives
 constexpr double kDistanzaDecisione = 60;  // m, the least distance it looks from
 constexpr double kAnticipoStanza = 2.0;    // s of the last vehicle's travel counted as room ahead
 
-// A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
-// The id's top bit marks a heavy vehicle, so car following needs nothing else.
-struct Posto {
-    float x;    // front bumper, m from the link's start
-    float u;    // m/s
-    float tIn;  // s, when it entered the link
-    uint32_t id;
-};
 constexpr uint32_t kBitPesante = 0x80000000u;
 inline uint32_t idDi(const Posto& p) { return p.id & ~kBitPesante; }
 inline bool pesante(const Posto& p) { return (p.id & kBitPesante) != 0; }
@@ -56,22 +51,36 @@ struct Veicolo {
     uint32_t passo;     // index of its link in the route
 };
 
-struct ArcoSim {
-    double L, vf, vc, c1, c2, c3, sJam, hvc, headway, tLibero;
+// A link as the step reads it, in two cache lines. The first holds all that the claims pass and
+// the decisions at nodes read, so those touch one line per link; the second car following and
+// the counters only the move adds to. What only entries and route costs need is in ArcoFreddo.
+struct alignas(64) ArcoSim {
+    double L, vf, sJam, tLibero;
+    // Equilibrium speed with nothing ahead: most vehicles in a city drive alone towards an empty
+    // lane, and this spares each of them a square root and a division every step.
+    double velLibera;
     uint32_t primaCorsia;
-    int corsie;
-    int bloccate = 0;
-    int semaforo = -1, fase1 = 0, fase2 = 0;
-    int da, a;
-    int coda = -1;        // index of its origin queue, if vehicles start on it
-    bool attivo = false;  // holds vehicles or an origin queue
-    bool cambio = false;  // may hold vehicles in a lane that does not serve their movement
-    bool inCodeAttive = false;
-};
+    int16_t corsie;
+    int16_t bloccate;
+    int semaforo;                 // into segnali, -1 none
+    mutable int32_t segnaleFino;  // the step from which segnale must be asked again
+    int coda;                     // index of its origin queue, if vehicles start on it
+    mutable SegnaleArco::Stato segnale;
+    bool attivo;        // holds vehicles or an origin queue
+    bool inCodeAttive;  // its origin queue is not empty
 
-struct SemaforoSim {
-    double ciclo, sfasamento, interverde;
-    std::vector<double> inizio, verde;
+    double c1, c2, c3;
+    double vehSecondi, vehMetri;      // since the start
+    double vehSecondiIv, vehMetriIv;  // in the interval
+    int codaMax, codaMaxIv;
+};
+static_assert(offsetof(ArcoSim, c1) == 64, "the claims pass reads the first line only");
+static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
+
+struct ArcoFreddo {
+    double vc, hvc, headway;
+    int da, a, fase1, fase2;
+    bool cambio;  // may hold vehicles in a lane that does not serve their movement
 };
 
 struct Generatore {
@@ -88,8 +97,7 @@ struct Pretesa {
 };
 
 struct InZona {
-    float d;  // distance to the node
-    float u;
+    float d;      // distance to the node
     float oltre;  // extra length over a car
     uint32_t corsia, i;
 };
@@ -98,16 +106,6 @@ struct Trasferimento {
     uint32_t corsia;
     Posto p;
     float frazione;  // share of the step spent on the new link
-};
-
-// What a lane's front vehicle is about at the node, kept until another vehicle is in front:
-// the network's tables are large, and a front vehicle looks at them every step.
-struct Testa {
-    uint32_t id = 0xFFFFFFFFu;
-    uint32_t prossimo = 0, manovra = 0;
-    uint8_t lo = 0, hi = 0, loDopo = 0, hiDopo = 0;  // lanes serving its movement here and next
-    uint16_t ordine = 0;
-    bool cede = false, dopoLibero = true;  // dopoLibero: any lane will do on the next link
 };
 
 // A front vehicle whose movement gives way, waiting for the node's decision this step.
@@ -120,8 +118,7 @@ struct Candidato {
 
 struct Intervallo {
     long long usciti = 0;
-    double sommaTempi = 0, vehSecondi = 0, vehMetri = 0;
-    int codaMax = 0;
+    double sommaTempi = 0;
 };
 
 struct ContoManovra {
@@ -186,11 +183,12 @@ struct Simulazione::Dati {
     long long passi = 0, passiTotali = 0;
 
     std::vector<ArcoSim> archi;
+    std::vector<ArcoFreddo> freddi;
     std::vector<double> tLibero;
-    std::vector<Anello<Posto>> corsie;
+    std::vector<Corsia> corsie;
     std::vector<uint32_t> arcoDiCorsia;
     std::vector<double> ultimoIngresso;  // per lane, last vehicle from an origin
-    std::vector<SemaforoSim> semafori;
+    std::vector<SegnaleArco> segnali;    // per signalised link
     Incroci inc;
     std::unique_ptr<Instradamento> rotte;
 
@@ -205,28 +203,15 @@ struct Simulazione::Dati {
     std::vector<uint32_t> archiCambio;         // links where some vehicle must change lane
 
     // Per-step scratch, sized once.
-    std::vector<double> capoX, capoU;
-    std::vector<int32_t> capoMeta;  // lane to enter, -1 leaves the network, -2 stops at the line
-    std::vector<uint8_t> stato;     // of the front vehicle
-    std::vector<Testa> teste;
     size_t ordinati = 0;                 // attivi[0, ordinati) is in link order
-    std::vector<uint32_t> concesso;      // front vehicle that found its gap and is going
-    std::vector<float> ultimoCede;       // when the last vehicle that gave way crossed, per lane
-    std::vector<uint32_t> attesaId;      // front vehicle waiting to give way, per lane
-    std::vector<float> attesaDa;         // since when
     std::vector<float> ultimoPassaggio;  // per movement, when its last vehicle crossed
-    std::vector<int32_t> cortesiaI;      // per lane, a vehicle holding back for a lane change
-    std::vector<float> cortesiaX;
-    std::vector<int32_t> testaPretese;
-    std::vector<uint16_t> nPretese;
-    std::vector<uint32_t> toccate;
+    std::vector<uint32_t> fusioni;       // lanes claimed by more than one lane this step
+    uint32_t passoPretese = 0;           // stamps this step's claims
     std::vector<Pretesa> pretese;
     std::vector<Candidato> candidati;
     std::vector<Trasferimento> trasferimenti;
     std::vector<InZona> zona;
-    std::vector<int32_t> sovraInizio;  // per lane, leaders set by a merge for vehicles 1..sovraN
-    std::vector<uint32_t> sovraN;
-    std::vector<double> sovraX, sovraU;
+    std::vector<double> sovraX;  // leaders set by a merge, from Corsia::sovraInizio
 
     std::vector<uint32_t> archiBloccati;
     std::vector<ContoManovra> contiManovre;
@@ -247,6 +232,7 @@ struct Simulazione::Dati {
         for (size_t i = 0; i < rete.archi.size(); ++i) {
             const Arco& r = rete.archi[i];
             ArcoSim a{};
+            ArcoFreddo f{};
             a.L = r.lunghezzaKm * 1000;
             a.vf = r.vfKmh / 3.6;
             double vc = r.vcKmh / 3.6, kj = r.kjKm / 1000, c = r.capacitaOra / 3600;
@@ -254,57 +240,38 @@ struct Simulazione::Dati {
             a.c2 = a.vf * (a.vf - vc) * (a.vf - vc) / (kj * vc * vc);
             a.c3 = 1 / c - a.vf / (kj * vc * vc);
             a.sJam = 1 / kj;
-            a.vc = vc;
-            a.hvc = vc / c;
-            a.headway = 1 / c;
+            f.vc = vc;
+            f.hvc = vc / c;
+            f.headway = 1 / c;
             a.tLibero = a.L / a.vf;
+            a.velLibera = velocitaEquilibrio(a, kInf);
             a.primaCorsia = nCorsie;
-            a.corsie = r.corsie;
+            a.corsie = static_cast<int16_t>(r.corsie);
             a.semaforo = r.semaforo;
-            a.fase1 = r.fase1;
-            a.fase2 = r.fase2;
-            a.da = r.da;
-            a.a = r.a;
+            f.fase1 = r.fase1;
+            f.fase2 = r.fase2;
+            f.da = r.da;
+            f.a = r.a;
+            a.coda = -1;
             nCorsie += static_cast<uint32_t>(r.corsie);
             archi.push_back(a);
+            freddi.push_back(f);
             tLibero.push_back(a.tLibero);
             for (int k = 0; k < r.corsie; ++k) arcoDiCorsia.push_back(static_cast<uint32_t>(i));
         }
-        corsie.resize(nCorsie);
+        corsie = std::vector<Corsia>(nCorsie);
         ultimoIngresso.assign(nCorsie, -1e9);
-        capoX.assign(nCorsie, kInf);
-        capoU.assign(nCorsie, 0);
-        capoMeta.assign(nCorsie, -2);
-        stato.assign(nCorsie, kFermo);
-        teste.assign(nCorsie, {});
-        concesso.assign(nCorsie, kNessuno);
-        ultimoCede.assign(nCorsie, -1e9f);
-        attesaId.assign(nCorsie, kNessuno);
-        attesaDa.assign(nCorsie, 0);
-        cortesiaI.assign(nCorsie, -1);
-        cortesiaX.assign(nCorsie, 0);
-        testaPretese.assign(nCorsie, -1);
-        nPretese.assign(nCorsie, 0);
-        toccate.reserve(nCorsie);
+        fusioni.reserve(nCorsie);
         pretese.reserve(nCorsie);
         trasferimenti.reserve(nCorsie);
-        sovraInizio.assign(nCorsie, -1);
-        sovraN.assign(nCorsie, 0);
 
-        for (const Semaforo& s : rete.semafori) {
-            SemaforoSim ss;
-            ss.ciclo = s.ciclo;
-            ss.sfasamento = s.sfasamento;
-            double somma = 0;
-            for (double g : s.verdi) somma += g;
-            ss.interverde = (s.ciclo - somma) / static_cast<double>(s.verdi.size());
-            double inizio = 0;
-            for (double g : s.verdi) {
-                ss.inizio.push_back(inizio);
-                ss.verde.push_back(g);
-                inizio += g + ss.interverde;
-            }
-            semafori.push_back(std::move(ss));
+        // Each signalised link keeps its own phases beside it: a front vehicle asks every step.
+        for (size_t l = 0; l < archi.size(); ++l) {
+            ArcoSim& a = archi[l];
+            if (a.semaforo < 0) continue;
+            const int i = static_cast<int>(segnali.size());
+            segnali.emplace_back(rete.semafori[a.semaforo], freddi[l].fase1, freddi[l].fase2);
+            a.semaforo = i;
         }
 
         ris.archi.assign(archi.size(), {});
@@ -354,7 +321,7 @@ struct Simulazione::Dati {
         segnaCorsie(rete, inc, domanda);
         // Every lane index the step uses comes from these ranges: check them once, in release too.
         for (size_t l = 0; l < archi.size(); ++l)
-            for (size_t j = 0; j < inc.uscenti[archi[l].a].size(); ++j) {
+            for (size_t j = 0; j < inc.uscenti[freddi[l].a].size(); ++j) {
                 const Manovra& m = inc.manovre[inc.primaManovra[l] + j];
                 if (m.corsiaMin > m.corsiaMax || m.corsiaMax >= archi[l].corsie)
                     throw std::logic_error("corsie della manovra fuori dall'arco " +
@@ -370,10 +337,9 @@ struct Simulazione::Dati {
         std::vector<double> c(archi.size());
         for (size_t i = 0; i < archi.size(); ++i) {
             const ArcoSim& a = archi[i];
-            const Intervallo& iv = intervallo[i];
             double tempo = a.tLibero;
-            if (iv.vehMetri > 0) {
-                tempo = std::max(tempo, a.L * iv.vehSecondi / iv.vehMetri);
+            if (a.vehMetriIv > 0) {
+                tempo = std::max(tempo, a.L * a.vehSecondiIv / a.vehMetriIv);
             } else if (a.attivo) {
                 // Nothing moved: a stuck front vehicle still tells how long it takes.
                 for (int k = 0; k < a.corsie; ++k) {
@@ -382,7 +348,7 @@ struct Simulazione::Dati {
                         tempo = std::max(tempo, t - static_cast<double>(cs[0].tIn) + a.tLibero);
                 }
             }
-            if (a.coda >= 0) tempo += code[a.coda].size() * a.headway / a.corsie;
+            if (a.coda >= 0) tempo += code[a.coda].size() * freddi[i].headway / a.corsie;
             c[i] = tempo;
         }
         return c;
@@ -485,26 +451,27 @@ struct Simulazione::Dati {
         hi = hi0;
         assert(lo >= 0 && hi < a.corsie && lo <= hi);
         if (a.bloccate >= a.corsie) return;
-        lo = std::max(lo, a.bloccate);
+        lo = std::max<int>(lo, a.bloccate);
         if (lo > hi) {
             lo = a.bloccate;
             hi = a.corsie - 1;
         }
     }
 
-    // How far into lane c the front of an entering vehicle could go.
-    double spazio(uint32_t c) const {
+    // How far into lane c, on a link of jam spacing sJam, the front of an entering vehicle could
+    // go. The caller has the link at hand: looking it up again costs a miss in a city.
+    double spazio(uint32_t c, double sJam) const {
         const auto& cs = corsie[c];
         if (cs.empty()) return kInf;
         const Posto& u = cs.back();
-        return u.x - oltre(u) - archi[arcoDiCorsia[c]].sJam;
+        return u.x - oltre(u) - sJam;
     }
 
     // Room for a whole vehicle in lane c, counting what its last vehicle clears in the next
     // couple of seconds: a queue that moves off lets the next one follow as it would on a link.
-    bool stanza(uint32_t c, double lunghezza) const {
+    bool stanza(uint32_t c, double sJam, double lunghezza) const {
         const auto& cs = corsie[c];
-        return cs.empty() || spazio(c) + kAnticipoStanza * cs.back().u >= lunghezza;
+        return cs.empty() || spazio(c, sJam) + kAnticipoStanza * cs.back().u >= lunghezza;
     }
 
     // The lane of link b to enter, given the movement the vehicle makes at b's end: the one with
@@ -513,19 +480,20 @@ struct Simulazione::Dati {
     uint32_t corsiaIngresso(uint32_t b, int loDopo, int hiDopo, double lunghezza, int daCorsia,
                             int daCorsie) const {
         const ArcoSim& a = archi[b];
+        if (a.corsie == 1) return a.primaCorsia;  // all that follows picks it too
         int lo, hi;
         corsieAmmesse(a, loDopo, hiDopo, lo, hi);
         // Between links with as many lanes a driver keeps its lane while it serves it.
         if (daCorsie == a.corsie && daCorsia >= lo && daCorsia <= hi &&
-            stanza(a.primaCorsia + static_cast<uint32_t>(daCorsia), lunghezza))
+            stanza(a.primaCorsia + static_cast<uint32_t>(daCorsia), a.sJam, lunghezza))
             return a.primaCorsia + static_cast<uint32_t>(daCorsia);
         auto migliore = [&](int da, int a_, double& meglio) {
             int scelta = da;
             meglio = -kInf;
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
-                double s =
-                    (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c)) - nPretese[c] * archi[b].hvc;
+                double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c, a.sJam)) -
+                           pretesePer(corsie[c]) * freddi[b].hvc;
                 if (s > meglio) {
                     meglio = s;
                     scelta = k;
@@ -547,11 +515,11 @@ struct Simulazione::Dati {
 
     void segnaCambio(uint32_t l, int k, uint32_t manovra) {
         ArcoSim& a = archi[l];
-        if (a.corsie == 1 || a.cambio) return;
+        if (a.corsie == 1 || freddi[l].cambio) return;
         int lo, hi;
         corsieAmmesse(a, manovra, lo, hi);
         if (k >= lo && k <= hi) return;
-        a.cambio = true;
+        freddi[l].cambio = true;
         archiCambio.push_back(l);
     }
 
@@ -587,17 +555,18 @@ struct Simulazione::Dati {
                     if (j > 0) v.u = std::min(v.u, verso[j - 1].u);
                     da.erase(i);
                     verso.insert(j, v);
-                    if (concesso[a.primaCorsia + k] == v.id) concesso[a.primaCorsia + k] = kNessuno;
+                    if (corsie[a.primaCorsia + k].concesso == v.id)
+                        corsie[a.primaCorsia + k].concesso = kNessuno;
                     continue;
                 }
                 ++restanti;
-                if (i == 0 && forzato && cortesiaI[cv] < 0) {
+                if (i == 0 && forzato && corsie[cv].cortesiaI < 0) {
                     double limite = v.x - oltre(v) - a.sJam;
                     uint32_t q = j;
                     while (q < verso.size() && verso[q].x > limite) ++q;
                     if (q < verso.size()) {
-                        cortesiaI[cv] = static_cast<int32_t>(q);
-                        cortesiaX[cv] = static_cast<float>(v.x - oltre(v));
+                        corsie[cv].cortesiaI = static_cast<int32_t>(q);
+                        corsie[cv].cortesiaX = static_cast<float>(v.x - oltre(v));
                     }
                 }
                 ++i;
@@ -613,7 +582,7 @@ struct Simulazione::Dati {
             if (cambiCorsia(l) > 0 || archi[l].bloccate > 0)
                 archiCambio[tenuti++] = l;
             else
-                archi[l].cambio = false;
+                freddi[l].cambio = false;
         }
         archiCambio.resize(tenuti);
     }
@@ -642,7 +611,7 @@ struct Simulazione::Dati {
                     for (int k = da; k <= a_; ++k) {
                         uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                         // The origin feeds each lane no faster than its capacity.
-                        if (t - ultimoIngresso[c] < a.headway - 1e-6) continue;
+                        if (t - ultimoIngresso[c] < freddi[l].headway - 1e-6) continue;
                         double gap =
                             corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
                         if (gap <= 0) continue;
@@ -661,9 +630,9 @@ struct Simulazione::Dati {
                 double x = 0, u = velocitaMassima(a, pes);
                 if (std::isfinite(meglioGap)) {
                     const Posto& ultimo = corsie[c].back();
-                    if (meglioGap < a.hvc)
-                        x = std::min(0.0,
-                                     meglioGap - spaziatura(a, std::min<double>(ultimo.u, a.vc)));
+                    if (meglioGap < freddi[l].hvc)
+                        x = std::min(0.0, meglioGap - spaziatura(a, std::min<double>(
+                                                                        ultimo.u, freddi[l].vc)));
                     u = std::min(u, velocitaEquilibrio(a, meglioGap - x));
                 }
                 // Time on the first link runs from the vehicle's arrival at its entrance, so the
@@ -686,21 +655,13 @@ struct Simulazione::Dati {
     }
 
     // ---- signals and incidents ----------------------------------------------------------
-    void statoSemaforo(const ArcoSim& a, bool& verde, bool& giallo) const {
-        const SemaforoSim& s = semafori[a.semaforo];
-        double p = std::fmod(t - s.sfasamento, s.ciclo);
-        if (p < 0) p += s.ciclo;
-        verde = giallo = false;
-        for (int f : {a.fase1, a.fase2}) {
-            if (f <= 0) continue;
-            double q = p - s.inizio[f - 1];
-            if (q < 0) q += s.ciclo;
-            if (q < s.verde[f - 1])
-                verde = true;
-            else if (q < s.verde[f - 1] + s.interverde)
-                giallo = true;
+    SegnaleArco::Stato statoSemaforo(const ArcoSim& a) const {
+        if (passi >= a.segnaleFino) {
+            long long uguali = 0;
+            a.segnale = segnali[a.semaforo].stato(t, kPasso, uguali);
+            a.segnaleFino = passi + 1 + uguali;
         }
-        giallo = !verde && giallo;
+        return a.segnale;
     }
 
     void aggiornaIncidenti() {
@@ -710,12 +671,12 @@ struct Simulazione::Dati {
             if (t + 1e-9 < inc_.inizio || t + 1e-9 >= inc_.fine) continue;
             ArcoSim& a = archi[inc_.arco];
             if (a.bloccate == 0) archiBloccati.push_back(static_cast<uint32_t>(inc_.arco));
-            a.bloccate = std::max(a.bloccate, inc_.corsie);
+            a.bloccate = static_cast<int16_t>(std::max<int>(a.bloccate, inc_.corsie));
         }
         // A lane that closes sends its vehicles into the others.
         for (uint32_t l : archiBloccati)
-            if (!archi[l].cambio && archi[l].corsie > 1) {
-                archi[l].cambio = true;
+            if (!freddi[l].cambio && archi[l].corsie > 1) {
+                freddi[l].cambio = true;
                 archiCambio.push_back(l);
             }
     }
@@ -724,29 +685,44 @@ struct Simulazione::Dati {
     bool fermaAllaLinea(const ArcoSim& a, int k, double x, double u) const {
         if (k < a.bloccate) return true;
         if (a.semaforo < 0) return false;
-        bool verde, giallo;
-        statoSemaforo(a, verde, giallo);
-        if (verde) return false;
+        const SegnaleArco::Stato s = statoSemaforo(a);
+        if (s.verde) return false;
         // At the end of green only a driver who cannot stop at all goes on.
-        if (giallo && u * u > 2 * kFrenataMassima * (a.L - x)) return false;
+        if (s.giallo && u * u > 2 * kFrenataMassima * (a.L - x)) return false;
         return true;
     }
 
     void fermo(uint32_t c, const ArcoSim& a) {
-        capoX[c] = a.L + a.sJam;
-        capoU[c] = 0;
-        capoMeta[c] = -2;
-        stato[c] = kFermo;
+        corsie[c].capoX = a.L + a.sJam;
+        corsie[c].capoMeta = -2;
+        corsie[c].stato = kFermo;
     }
 
-    void pretendi(uint32_t c, uint32_t meta, double d) {
-        capoMeta[c] = static_cast<int32_t>(meta);
-        stato[c] = kVa;
-        if (nPretese[meta] == 0 && testaPretese[meta] < 0) toccate.push_back(meta);
-        ++nPretese[meta];
+    // Claims on lane c this step.
+    uint16_t pretesePer(const Corsia& c) const {
+        return c.pretesePasso == passoPretese ? c.nPretese : 0;
+    }
+
+    // Lane c's front vehicle, on a link of length L and d from its end, claims lane meta. Alone,
+    // it follows the lane's last vehicle: that holds until the vehicles move, and is settled
+    // here while both lanes are at hand. Several claimants zip together once all have claimed.
+    [[gnu::always_inline]] void pretendi(uint32_t c, uint32_t meta, double L, double d) {
+        Corsia& cm = corsie[meta];
+        corsie[c].capoMeta = static_cast<int32_t>(meta);
+        corsie[c].stato = kVa;
+        if (cm.pretesePasso != passoPretese) {
+            cm.pretesePasso = passoPretese;
+            cm.nPretese = 0;
+            cm.testaPretese = -1;
+        }
+        if (cm.nPretese == 0)
+            corsie[c].capoX = L + (cm.empty() ? kInf : cm.back().x - oltre(cm.back()));
+        else if (cm.nPretese == 1)
+            fusioni.push_back(meta);
+        ++cm.nPretese;
         // Keep claims on one lane sorted by distance to the node: the nearest goes first.
         Pretesa nuova{c, static_cast<float>(d), -1};
-        int32_t* anello = &testaPretese[meta];
+        int32_t* anello = &cm.testaPretese;
         while (*anello >= 0 && pretese[*anello].d <= nuova.d) anello = &pretese[*anello].prossima;
         nuova.prossima = *anello;
         *anello = static_cast<int32_t>(pretese.size());
@@ -782,8 +758,8 @@ struct Simulazione::Dati {
         for (int k = 0; a.attivo && k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
             const auto& cs = corsie[c];
-            if (cs.empty() || stato[c] == kFermo) continue;
-            const int tipo = n == 0 && stato[c] == kInAttesa ? kSoloInAttesa : kTraffico;
+            if (cs.empty() || corsie[c].stato == kFermo) continue;
+            const int tipo = n == 0 && corsie[c].stato == kInAttesa ? kSoloInAttesa : kTraffico;
             double prima = ritardo;
             for (uint32_t i = 0; i < cs.size(); ++i) {
                 const Posto& w = cs[i];
@@ -806,10 +782,10 @@ struct Simulazione::Dati {
         }
         const double traversata = a.L / a.vf;  // the quickest way over the whole link
         if (ritardo + traversata >= orizzonte) return ostacolo;
-        if (a.coda >= 0) {
+        if (a.inCodeAttive) {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
-                double tw = ritardo + traversata + i * a.headway;
+                double tw = ritardo + traversata + i * freddi[l].headway;
                 if (tw < orizzonte && tw > giaPassato &&
                     seguePer(veicoli[coda[i]], verso, catena, n))
                     return kTraffico;
@@ -817,7 +793,7 @@ struct Simulazione::Dati {
         }
         if (n + 1 >= kProfondita) return ostacolo;
         catena[n] = l;
-        for (uint32_t u : inc.entranti[a.da])
+        for (uint32_t u : inc.entranti[freddi[l].da])
             if (vieneDa(u, verso, catena, n + 1, ritardo + traversata, orizzonte, giaPassato) ==
                 kTraffico)
                 return kTraffico;
@@ -842,16 +818,17 @@ struct Simulazione::Dati {
     void concedi(const Candidato& cd, double tau) {
         const uint32_t c = cd.corsia;
         const Posto& f = corsie[c][0];
-        concesso[c] = f.id;
-        ultimoCede[c] = static_cast<float>(t + tau);
-        pretendi(c, cd.meta, archi[arcoDiCorsia[c]].L - f.x);
+        corsie[c].concesso = f.id;
+        corsie[c].ultimoCede = static_cast<float>(t + tau);
+        const double L = archi[arcoDiCorsia[c]].L;
+        pretendi(c, cd.meta, L, L - f.x);
     }
 
     // Gap acceptance for one driver: kNessunOstacolo when it goes.
     int decidi(const Candidato& cd) {
         const Tempi tm = tempiDi(cd);
         // Queued drivers who give way follow one another no closer than the follow-up time.
-        if (t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return kTraffico;
+        if (t + tm.tau < corsie[cd.corsia].ultimoCede + tm.tf) return kTraffico;
         const Manovra& m = inc.manovre[cd.manovra];
         int ostacolo = kNessunOstacolo;
         for (uint32_t k = 0; k < m.nCede && ostacolo != kTraffico; ++k)
@@ -866,7 +843,8 @@ struct Simulazione::Dati {
     // follow-up time.
     void sblocca(const Candidato& cd) {
         const Tempi tm = tempiDi(cd);
-        if (tm.tau > kTempoAllaLineaFermo || t + tm.tau < ultimoCede[cd.corsia] + tm.tf) return;
+        if (tm.tau > kTempoAllaLineaFermo || t + tm.tau < corsie[cd.corsia].ultimoCede + tm.tf)
+            return;
         const Manovra& m = inc.manovre[cd.manovra];
         for (uint32_t k = 0; k < m.nCede; ++k) {
             const Conflitto& x = inc.cedeA[m.primoCede + k];
@@ -889,8 +867,8 @@ struct Simulazione::Dati {
                 int esito = decidi(candidati[j]);
                 passa |= esito == kNessunOstacolo;
                 if (esito == kSoloInAttesa &&
-                    (anello < 0 ||
-                     attesaDa[candidati[j].corsia] < attesaDa[candidati[anello].corsia]))
+                    (anello < 0 || corsie[candidati[j].corsia].attesaDa <
+                                       corsie[candidati[anello].corsia].attesaDa))
                     anello = static_cast<int>(j);
             }
             if (!passa && anello >= 0) sblocca(candidati[anello]);
@@ -922,18 +900,69 @@ struct Simulazione::Dati {
         }
     }
 
-    // Active links lie all over large tables: ask for a link's data a few links ahead.
-    void precarica(size_t i) const {
-        if (i + 8 < attivi.size()) {
-            const uint32_t l = attivi[i + 8];
-            __builtin_prefetch(&archi[l]);
-            __builtin_prefetch(&corsie[archi[l].primaCorsia]);
+    // Active links lie all over large tables: ask for their data ahead of use, in stages that
+    // each read only what an earlier stage asked for. Always inlined: a function that only
+    // prefetches looks free of effects, and the compiler would drop the calls to it.
+    [[gnu::always_inline]] static void chiedi(const void* p, int righe) {
+        for (int k = 0; k < righe; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
+    }
+
+    // The link, its lanes (side by side), then the queues that do not fit in their lane's
+    // record. The claims pass adds the link each front vehicle goes to next and the first line of
+    // its lanes. Pointers are local copies: the compiler need not reload them after each store.
+    struct Precarica {
+        const uint32_t* attivi;
+        size_t n;
+        const ArcoSim* archi;
+        size_t nArchi;
+        const Corsia* corsie;
+
+        // Counts of lines are constants and the first lane of a link comes outside the loops:
+        // most links in a city have one lane, and this runs twice per link every step.
+        [[gnu::always_inline]] void operator()(size_t i, bool seguenti) const {
+            const size_t passo = seguenti ? 2 : 1;  // the claims pass has two more stages
+            if (i + 8 * passo < n) {
+                if (seguenti)
+                    chiedi(&archi[attivi[i + 8 * passo]], 1);
+                else
+                    chiedi(&archi[attivi[i + 8 * passo]], 2);
+            }
+            if (i + 5 * passo < n) {
+                const ArcoSim& a = archi[attivi[i + 5 * passo]];
+                const Corsia* c = &corsie[a.primaCorsia];
+                chiedi(c, 2);
+                for (int k = 1; k < a.corsie; ++k) chiedi(c + k, 2);
+            }
+            if (i + 2 * passo < n) {
+                const ArcoSim& a = archi[attivi[i + 2 * passo]];
+                const Corsia* c = &corsie[a.primaCorsia];
+                c->precarica();
+                for (int k = 1; k < a.corsie; ++k) c[k].precarica();
+            }
+            if (!seguenti) return;
+            if (i + 6 < n) {
+                const ArcoSim& a = archi[attivi[i + 6]];
+                const Corsia* c = &corsie[a.primaCorsia];
+                for (int k = 0; k < a.corsie; ++k) {
+                    const uint32_t b = c[k].testa.prossimo;
+                    if (b < nArchi) chiedi(&archi[b], 1);
+                }
+            }
+            if (i + 2 < n) {
+                const ArcoSim& a = archi[attivi[i + 2]];
+                const Corsia* c = &corsie[a.primaCorsia];
+                for (int k = 0; k < a.corsie; ++k) {
+                    const uint32_t b = c[k].testa.prossimo;
+                    if (b >= nArchi) continue;
+                    const Corsia* d = &corsie[archi[b].primaCorsia];
+                    chiedi(d, 1);
+                    for (int q = 1; q < archi[b].corsie; ++q) chiedi(d + q, 1);
+                }
+            }
         }
-        if (i + 4 < attivi.size()) {
-            const ArcoSim& a = archi[attivi[i + 4]];
-            for (int k = 0; k < a.corsie; ++k) corsie[a.primaCorsia + k].precarica();
-            __builtin_prefetch(&teste[a.primaCorsia]);
-        }
+    };
+    Precarica precaricatore() const {
+        return {attivi.data(), attivi.size(), archi.data(), archi.size(), corsie.data()};
     }
 
     void pretese_() {
@@ -942,15 +971,13 @@ struct Simulazione::Dati {
         std::inplace_merge(attivi.begin(), attivi.begin() + static_cast<long>(ordinati),
                            attivi.end());
         ordinati = attivi.size();
-        for (uint32_t c : toccate) {
-            testaPretese[c] = -1;
-            nPretese[c] = 0;
-        }
-        toccate.clear();
+        ++passoPretese;
+        fusioni.clear();
         pretese.clear();
         candidati.clear();
+        const Precarica precarica = precaricatore();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
-            precarica(ia);
+            precarica(ia, true);
             const uint32_t l = attivi[ia];
             const ArcoSim& a = archi[l];
             for (int k = 0; k < a.corsie; ++k) {
@@ -958,20 +985,19 @@ struct Simulazione::Dati {
                 auto& cs = corsie[c];
                 if (cs.empty()) continue;
                 const Posto& f = cs[0];
-                Testa& h = teste[c];
+                Testa& h = cs.testa;
                 if (h.id != f.id) aggiornaTesta(h, l, f.id);
-                const bool giaConcesso = concesso[c] == f.id;
-                if (!giaConcesso) concesso[c] = kNessuno;
+                const bool giaConcesso = cs.concesso == f.id;
+                if (!giaConcesso) cs.concesso = kNessuno;
                 if (giaConcesso ? k < a.bloccate : fermaAllaLinea(a, k, f.x, f.u)) {
-                    concesso[c] = kNessuno;
+                    cs.concesso = kNessuno;
                     fermo(c, a);
                     continue;
                 }
                 if (h.prossimo == kNessuno) {
-                    capoX[c] = kInf;
-                    capoU[c] = a.vf;
-                    capoMeta[c] = -1;
-                    stato[c] = kVa;
+                    cs.capoX = kInf;
+                    cs.capoMeta = -1;
+                    cs.stato = kVa;
                     continue;
                 }
                 int lo, hi;
@@ -982,50 +1008,43 @@ struct Simulazione::Dati {
                 }
                 const ArcoSim& b = archi[h.prossimo];
                 double lunghezza = pesante(f) ? kClassiVeicolo[1].lunghezza : kLunghezzaAuto;
+                // A one-lane link, as most in a city, needs no call.
                 uint32_t meta =
-                    h.dopoLibero
+                    b.corsie == 1 ? b.primaCorsia
+                    : h.dopoLibero
                         ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, lunghezza, k, a.corsie)
                         : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
                 // Keep the junction clear: nobody enters the node without room beyond it.
-                if (!stanza(meta, lunghezza)) {
-                    concesso[c] = kNessuno;
+                if (!stanza(meta, b.sJam, lunghezza)) {
+                    cs.concesso = kNessuno;
                     fermo(c, a);
                     continue;
                 }
                 // Far from the node a driver only drives on; it decides once the node is near.
                 if (h.cede && !giaConcesso && !lontano(a, f)) {
                     fermo(c, a);
-                    stato[c] = kInAttesa;
-                    if (attesaId[c] != f.id) {
-                        attesaId[c] = f.id;
-                        attesaDa[c] = static_cast<float>(t);
+                    cs.stato = kInAttesa;
+                    if (cs.attesaId != f.id) {
+                        cs.attesaId = f.id;
+                        cs.attesaDa = static_cast<float>(t);
                     }
-                    candidati.push_back({static_cast<uint32_t>(a.a), h.ordine, c, meta, h.manovra});
+                    candidati.push_back(
+                        {static_cast<uint32_t>(freddi[l].a), h.ordine, c, meta, h.manovra});
                     continue;
                 }
-                pretendi(c, meta, a.L - f.x);
+                pretendi(c, meta, a.L, a.L - f.x);
             }
         }
         // Each node decides its drivers that give way, higher priority first.
         if (!candidati.empty()) decidiNodi();
-        // Claimants of one lane file in behind its last vehicle and behind each other.
+        // Several lanes feed one: near the node their vehicles form a single file by distance,
+        // as in a zip merge, so nobody learns of the merge only at the line.
         sovraX.clear();
-        sovraU.clear();
-        for (uint32_t meta : toccate) {
+        for (uint32_t meta : fusioni) {
             auto& cs = corsie[meta];
             double davantiX = cs.empty() ? kInf : cs.back().x - oltre(cs.back());  // target frame
-            double davantiU = cs.empty() ? 0 : cs.back().u;
-            if (nPretese[meta] == 1) {
-                const Pretesa& pr = pretese[testaPretese[meta]];
-                const ArcoSim& a = archi[arcoDiCorsia[pr.corsia]];
-                capoX[pr.corsia] = a.L + davantiX;
-                capoU[pr.corsia] = davantiU;
-                continue;
-            }
-            // Several lanes feed one: near the node their vehicles form a single file by
-            // distance, as in a zip merge, so nobody learns of the merge only at the line.
             zona.clear();
-            for (int32_t p = testaPretese[meta]; p >= 0; p = pretese[p].prossima) {
+            for (int32_t p = corsie[meta].testaPretese; p >= 0; p = pretese[p].prossima) {
                 uint32_t c = pretese[p].corsia;
                 const ArcoSim& a = archi[arcoDiCorsia[c]];
                 auto& da = corsie[c];
@@ -1034,13 +1053,11 @@ struct Simulazione::Dati {
                 for (; m < da.size(); ++m) {
                     double d = a.L - da[m].x;
                     if (m > 0 && (d > kZonaFusione || veicoli[idDi(da[m])].prossimo != dopo)) break;
-                    zona.push_back(
-                        {static_cast<float>(d), da[m].u, static_cast<float>(oltre(da[m])), c, m});
+                    zona.push_back({static_cast<float>(d), static_cast<float>(oltre(da[m])), c, m});
                 }
-                sovraInizio[c] = static_cast<int32_t>(sovraX.size());
-                sovraN[c] = m - 1;
+                corsie[c].sovraInizio = static_cast<int32_t>(sovraX.size());
+                corsie[c].sovraN = m - 1;
                 sovraX.resize(sovraX.size() + m - 1);
-                sovraU.resize(sovraU.size() + m - 1);
             }
             std::stable_sort(zona.begin(), zona.end(),
                              [](const InZona& x, const InZona& y) { return x.d < y.d; });
@@ -1056,14 +1073,11 @@ struct Simulazione::Dati {
                         a.sJam * std::clamp((z.d - kFusioneFatta) / (kZonaFusione - kFusioneFatta),
                                             0.0, 1.0);
                 if (z.i == 0) {
-                    capoX[z.corsia] = a.L + davantiX + cedi;
-                    capoU[z.corsia] = davantiU;
+                    corsie[z.corsia].capoX = a.L + davantiX + cedi;
                 } else {
-                    sovraX[sovraInizio[z.corsia] + z.i - 1] = a.L + davantiX + cedi;
-                    sovraU[sovraInizio[z.corsia] + z.i - 1] = davantiU;
+                    sovraX[corsie[z.corsia].sovraInizio + z.i - 1] = a.L + davantiX + cedi;
                 }
                 davantiX = -static_cast<double>(z.d) - z.oltre;
-                davantiU = z.u;
                 corsiaDavanti = z.corsia;
             }
         }
@@ -1073,8 +1087,9 @@ struct Simulazione::Dati {
         trasferimenti.clear();
         attiviDopo.clear();
         const double tFine = t + kPasso;
+        const Precarica precarica = precaricatore();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
-            precarica(ia);
+            precarica(ia, false);
             const uint32_t l = attivi[ia];
             ArcoSim& a = archi[l];
             double vehMetri = 0;
@@ -1088,12 +1103,12 @@ struct Simulazione::Dati {
                 auto& cs = corsie[c];
                 uint32_t n = cs.size();
                 if (n == 0) continue;
-                double capoVecchio = capoX[c], capoNuovo = capoX[c];
-                const int32_t so = sovraInizio[c];
-                const uint32_t sn = so >= 0 ? sovraN[c] : 0;
-                sovraInizio[c] = -1;
-                const int32_t ci = cortesiaI[c];
-                cortesiaI[c] = -1;
+                double capoVecchio = cs.capoX, capoNuovo = cs.capoX;
+                const int32_t so = cs.sovraInizio;
+                const uint32_t sn = so >= 0 ? cs.sovraN : 0;
+                cs.sovraInizio = -1;
+                const int32_t ci = cs.cortesiaI;
+                cs.cortesiaI = -1;
                 for (uint32_t i = 0; i < n; ++i) {
                     Posto& v = cs[i];
                     double x = v.x, u = v.u;
@@ -1103,16 +1118,17 @@ struct Simulazione::Dati {
                         capoNuovo = std::min(capoNuovo, ox);
                     }
                     if (static_cast<int32_t>(i) == ci) {
-                        capoVecchio = std::min<double>(capoVecchio, cortesiaX[c]);
-                        capoNuovo = std::min<double>(capoNuovo, cortesiaX[c]);
+                        capoVecchio = std::min<double>(capoVecchio, cs.cortesiaX);
+                        capoNuovo = std::min<double>(capoNuovo, cs.cortesiaX);
                     }
                     // Car following reacts to the spacing at the start of the step; the new
                     // position of the leader only bounds the move, so nobody closes in below
                     // the jam spacing.
                     const bool pes = pesante(v);
-                    double un = std::min(velocitaEquilibrio(a, capoVecchio - x),
-                                         u + accelerazione(a, u, pes) * kPasso);
-                    un = std::min(un, (capoNuovo - x - a.sJam) / kPasso);
+                    const double ve =
+                        capoVecchio == kInf ? a.velLibera : velocitaEquilibrio(a, capoVecchio - x);
+                    double un = std::min(ve, u + accelerazione(a, u, pes) * kPasso);
+                    if (capoNuovo != kInf) un = std::min(un, (capoNuovo - x - a.sJam) / kPasso);
                     un = std::max(0.0, std::min(un, velocitaMassima(a, pes)));
                     double xn = x + un * kPasso;
                     if (i > 0 && xn > a.L) xn = a.L;  // only the front vehicle may cross
@@ -1126,41 +1142,41 @@ struct Simulazione::Dati {
                 }
                 veicoliPasso += n;
                 Posto& f = cs[0];
-                if (f.x > a.L && capoMeta[c] != -2) {
+                if (f.x > a.L && cs.capoMeta != -2) {
                     double xPrima = f.x - f.u * kPasso;
                     double fr =
                         f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                     double tUscita = t + fr * kPasso;
                     vehMetri -= f.x - a.L;
                     tardi -= f.tIn < (pesante(f) ? sogliaPes : soglia);
-                    ris.archi[l].vehSecondi -= (1 - fr) * kPasso;
-                    intervallo[l].vehSecondi -= (1 - fr) * kPasso;
+                    a.vehSecondi -= (1 - fr) * kPasso;
+                    a.vehSecondiIv -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
-                    if (capoMeta[c] >= 0) {
+                    if (cs.capoMeta >= 0) {
                         Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita),
                                 f.id};
                         trasferimenti.push_back(
-                            {static_cast<uint32_t>(capoMeta[c]), p, static_cast<float>(1 - fr)});
+                            {static_cast<uint32_t>(cs.capoMeta), p, static_cast<float>(1 - fr)});
                     } else {
                         arriva(idDi(f), tUscita);
                     }
-                    if (concesso[c] == f.id) concesso[c] = kNessuno;
-                    teste[c].id = kNessuno;  // its number may come back on a new vehicle
+                    if (cs.concesso == f.id) cs.concesso = kNessuno;
+                    cs.testa.id = kNessuno;  // its number may come back on a new vehicle
                     cs.pop_front();
                 }
-                capoX[c] = kInf;
+                cs.capoX = kInf;
                 vuoto &= cs.empty();
             }
             double sec = static_cast<double>(veicoliPasso) * kPasso;
-            ris.archi[l].vehSecondi += sec;
-            ris.archi[l].vehMetri += vehMetri;
-            intervallo[l].vehSecondi += sec;
-            intervallo[l].vehMetri += vehMetri;
+            a.vehSecondi += sec;
+            a.vehMetri += vehMetri;
+            a.vehSecondiIv += sec;
+            a.vehMetriIv += vehMetri;
             inReteOra += static_cast<int>(veicoliPasso);
-            if (a.coda >= 0) tardi += inAttesaTardi(a);
-            if (tardi > ris.archi[l].codaMax) ris.archi[l].codaMax = tardi;
-            if (tardi > intervallo[l].codaMax) intervallo[l].codaMax = tardi;
-            if (vuoto && (a.coda < 0 || code[a.coda].empty()))
+            if (a.inCodeAttive) tardi += inAttesaTardi(a);
+            a.codaMax = std::max(a.codaMax, tardi);
+            a.codaMaxIv = std::max(a.codaMaxIv, tardi);
+            if (vuoto && !a.inCodeAttive)
                 a.attivo = false;
             else
                 attiviDopo.push_back(l);
@@ -1222,7 +1238,7 @@ struct Simulazione::Dati {
 
     void entra(const Trasferimento& tr) {
         uint32_t l = arcoDiCorsia[tr.corsia];
-        const ArcoSim& b = archi[l];
+        ArcoSim& b = archi[l];
         auto& cs = corsie[tr.corsia];
         Posto p = tr.p;
         uint32_t j = cs.size();
@@ -1241,10 +1257,10 @@ struct Simulazione::Dati {
         StatArco& st = ris.archi[l];
         ++st.entrati;
         if (pesante(p)) ++st.pesantiEntrati;
-        st.vehSecondi += tr.frazione * kPasso;
-        st.vehMetri += p.x;
-        intervallo[l].vehSecondi += tr.frazione * kPasso;
-        intervallo[l].vehMetri += p.x;
+        b.vehSecondi += tr.frazione * kPasso;
+        b.vehMetri += p.x;
+        b.vehSecondiIv += tr.frazione * kPasso;
+        b.vehMetriIv += p.x;
         segnaCambio(l, static_cast<int>(tr.corsia - b.primaCorsia), manovraVerso(l, v.prossimo));
     }
 
@@ -1258,9 +1274,9 @@ struct Simulazione::Dati {
             p.inizio = inizioIntervallo;
             p.fine = t;
             p.usciti = iv.usciti;
-            p.vehSecondi = iv.vehSecondi;
-            p.vehMetri = iv.vehMetri;
-            p.codaMax = iv.codaMax;
+            p.vehSecondi = archi[l].vehSecondiIv;
+            p.vehMetri = archi[l].vehMetriIv;
+            p.codaMax = archi[l].codaMaxIv;
             p.sommaTempi = iv.sommaTempi;
             ris.serie.push_back(p);
         }
@@ -1284,12 +1300,21 @@ struct Simulazione::Dati {
             if (rete.scelta == 1 && passi < passiTotali) rotte->aggiorna(costi());
             inizioIntervallo = t;
             std::fill(intervallo.begin(), intervallo.end(), Intervallo{});
+            for (ArcoSim& a : archi) {
+                a.vehSecondiIv = a.vehMetriIv = 0;
+                a.codaMaxIv = 0;
+            }
         }
     }
 
     void chiudi() {
         if (chiuso) return;
         chiuso = true;
+        for (size_t l = 0; l < archi.size(); ++l) {
+            ris.archi[l].vehSecondi = archi[l].vehSecondi;
+            ris.archi[l].vehMetri = archi[l].vehMetri;
+            ris.archi[l].codaMax = archi[l].codaMax;
+        }
         // Vehicles still travelling or waiting count in the delay with what they covered so far.
         double ff = 0, attesa = 0;
         for (uint32_t c = 0; c < corsie.size(); ++c) {
@@ -1326,7 +1351,7 @@ struct Simulazione::Dati {
             for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[veicoli[coda[i]].od].inAttesa;
 
         for (uint32_t l = 0; l < archi.size(); ++l) {
-            const auto& uscenti = inc.uscenti[archi[l].a];
+            const auto& uscenti = inc.uscenti[freddi[l].a];
             for (size_t j = 0; j < uscenti.size(); ++j) {
                 const uint32_t m = inc.primaManovra[l] + static_cast<uint32_t>(j);
                 const ContoManovra& c = contiManovre[m];
@@ -1391,12 +1416,12 @@ std::size_t Simulazione::byteModello() const {
     for (const auto& c : d->corsie) b += c.byte() + sizeof(c);
     for (const auto& c : d->code) b += c.byte() + sizeof(c);
     b += d->rotte->byte();
-    b += d->archi.capacity() * (sizeof(ArcoSim) + sizeof(double) + sizeof(Intervallo));
+    b += d->archi.capacity() *
+         (sizeof(ArcoSim) + sizeof(ArcoFreddo) + sizeof(double) + sizeof(Intervallo));
     b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
     b += d->inc.cedeA.capacity() * sizeof(Conflitto);
-    b += d->capoX.capacity() *
-         (2 * sizeof(double) + 4 * sizeof(int32_t) + sizeof(uint16_t) + sizeof(uint8_t) +
-          2 * sizeof(float) + sizeof(uint32_t) * 2 + sizeof(double));
+    b +=
+        d->corsie.capacity() * (sizeof(double) + sizeof(uint32_t));  // ultimoIngresso, arcoDiCorsia
     b += d->pretese.capacity() * sizeof(Pretesa) +
          d->trasferimenti.capacity() * sizeof(Trasferimento);
     return b;

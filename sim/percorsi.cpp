@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <queue>
-
-#include "classi.h"
 
 namespace intgrats {
 
@@ -27,58 +25,73 @@ Instradamento::Instradamento(const Rete& rete, const Incroci& inc,
         if (km > 0) kappa = std::min(kappa, tLibero[l] / km);
     }
     kappa_ = coordinate && std::isfinite(kappa) ? kappa : 0;
-    dist_.resize(rete.nodi.size());
-    via_.resize(rete.nodi.size());
-    timbro_.assign(rete.nodi.size(), 0);
+    for (size_t n = 0; n < rete.nodi.size(); ++n) {
+        primaUscita_.push_back(static_cast<uint32_t>(uscite_.size()));
+        for (uint32_t l : inc.uscenti[n])
+            uscite_.push_back({l, static_cast<uint32_t>(rete.archi[l].a), rete.archi[l].proibiti});
+        punti_.push_back({rete.nodi[n].xKm, rete.nodi[n].yKm});
+    }
+    primaUscita_.push_back(static_cast<uint32_t>(uscite_.size()));
+    for (const Arco& a : rete.archi) daNodo_.push_back(a.da);
+    visite_.assign(rete.nodi.size(), {0, 0, -1, 0});
 }
 
 bool Instradamento::cerca(size_t riga, const std::vector<double>& costo,
                           std::vector<uint32_t>& strada) {
     const RigaOD& od = rete_.od[riga];
     if (++ora_ == 0) {
-        std::fill(timbro_.begin(), timbro_.end(), 0);
+        for (Visita& v : visite_) v.timbro = 0;
         ora_ = 1;
     }
-    const Nodo& meta = rete_.nodi[od.destinazione];
+    const Punto meta = punti_[od.destinazione];
     auto stima = [&](int n) {
         if (kappa_ == 0) return 0.0;
-        const Nodo& p = rete_.nodi[n];
-        return kappa_ * std::hypot(meta.xKm - p.xKm, meta.yKm - p.yKm);
+        const Punto& p = punti_[n];
+        return kappa_ * std::hypot(meta.x - p.x, meta.y - p.y);
     };
-    using Voce = std::pair<double, int>;
-    std::priority_queue<Voce, std::vector<Voce>, std::greater<>> coda;
-    dist_[od.origine] = 0;
-    via_[od.origine] = -1;
-    timbro_[od.origine] = ora_;
-    coda.push({stima(od.origine), od.origine});
+    const unsigned chiuso = 1u << (od.classe - 1);
+    // The heap as std::priority_queue keeps it, reused from search to search.
+    auto prima = std::greater<>();
+    coda_.clear();
+    Visita& o = visite_[od.origine];
+    o = {0, stima(od.origine), -1, ora_};
+    coda_.push_back({o.stima, od.origine});
     bool trovato = false;
-    while (!coda.empty()) {
-        auto [f, n] = coda.top();
-        coda.pop();
+    while (!coda_.empty()) {
+        auto [f, n] = coda_.front();
+        std::pop_heap(coda_.begin(), coda_.end(), prima);
+        coda_.pop_back();
         if (n == od.destinazione) {
             trovato = true;
             break;
         }
-        if (f > dist_[n] + stima(n)) continue;  // superseded entry
-        for (uint32_t l : inc_.uscenti[n]) {
-            const Arco& a = rete_.archi[l];
-            if (arcoChiusoA(a, od.classe)) continue;
-            double nd = dist_[n] + costo[l];
-            int m = a.a;
-            if (timbro_[m] != ora_ || nd < dist_[m]) {
-                timbro_[m] = ora_;
-                dist_[m] = nd;
-                via_[m] = static_cast<int32_t>(l);
-                coda.push({nd + stima(m), m});
-            } else if (nd == dist_[m] && via_[m] > static_cast<int32_t>(l)) {
-                via_[m] = static_cast<int32_t>(l);  // ties to the lower link number
+        const Visita& vn = visite_[n];
+        if (f > vn.dist + vn.stima) continue;  // superseded entry
+        const double dn = vn.dist;
+        for (uint32_t u = primaUscita_[n]; u < primaUscita_[n + 1]; ++u) {
+            const Uscita& a = uscite_[u];
+            if (a.proibiti & chiuso) continue;
+            double nd = dn + costo[a.arco];
+            const int m = static_cast<int>(a.nodo);
+            Visita& vm = visite_[m];
+            if (vm.timbro != ora_) {
+                vm = {nd, stima(m), static_cast<int32_t>(a.arco), ora_};
+                coda_.push_back({nd + vm.stima, m});
+                std::push_heap(coda_.begin(), coda_.end(), prima);
+            } else if (nd < vm.dist) {
+                vm.dist = nd;
+                vm.via = static_cast<int32_t>(a.arco);
+                coda_.push_back({nd + vm.stima, m});
+                std::push_heap(coda_.begin(), coda_.end(), prima);
+            } else if (nd == vm.dist && vm.via > static_cast<int32_t>(a.arco)) {
+                vm.via = static_cast<int32_t>(a.arco);  // ties to the lower link number
             }
         }
     }
     if (!trovato) return false;
     strada.clear();
-    for (int n = od.destinazione; n != od.origine; n = rete_.archi[via_[n]].da)
-        strada.push_back(static_cast<uint32_t>(via_[n]));
+    for (int n = od.destinazione; n != od.origine; n = daNodo_[visite_[n].via])
+        strada.push_back(static_cast<uint32_t>(visite_[n].via));
     std::reverse(strada.begin(), strada.end());
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "incroci.h"
@@ -66,10 +67,29 @@ class Instradamento {
     std::vector<Riga> righe_;
     int aggiornamenti_ = 0;
 
-    // Search scratch, reset by stamps.
-    std::vector<double> dist_;
-    std::vector<int32_t> via_;
-    std::vector<uint32_t> timbro_;
+    // The network as the search walks it: each node's leaving links in link order, with the node
+    // each reaches and the classes it is closed to, and the nodes' coordinates.
+    struct Uscita {
+        uint32_t arco, nodo;
+        unsigned proibiti;
+    };
+    std::vector<uint32_t> primaUscita_;  // per node, into uscite_; one more at the end
+    std::vector<Uscita> uscite_;
+    std::vector<int32_t> daNodo_;  // per link, its start node
+    struct Punto {
+        double x, y;
+    };
+    std::vector<Punto> punti_;
+
+    // Search scratch, reset by stamps: a node's estimate is worked out once per search.
+    struct Visita {
+        double dist, stima;
+        int32_t via;
+        uint32_t timbro;
+    };
+    std::vector<Visita> visite_;
+    using Voce = std::pair<double, int>;
+    std::vector<Voce> coda_;  // a heap, smallest first
     uint32_t ora_ = 0;
 };
 

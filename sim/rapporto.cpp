@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "testo.h"
-
 #include "incroci.h"
+#include "testo.h"
 
 namespace intgrats {
 

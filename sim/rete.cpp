@@ -134,9 +134,9 @@ struct Riga {
     }
     bool almeno(size_t quanti) {
         if (campi.size() >= quanti) return true;
-        diag.errore(Diagnostica::luogo(file, n),
-                    std::to_string(campi.size()) + " campi, ne servono almeno " +
-                        std::to_string(quanti));
+        diag.errore(
+            Diagnostica::luogo(file, n),
+            std::to_string(campi.size()) + " campi, ne servono almeno " + std::to_string(quanti));
         ok = false;
         return false;
     }
@@ -147,13 +147,13 @@ struct Tabella {
     std::vector<std::string> righe;
 };
 
-bool apriTabella(const fs::path& cartella, const std::string& nome, Tabella& t,
-                 Diagnostica& diag, std::vector<std::string>& letti) {
+bool apriTabella(const fs::path& cartella, const std::string& nome, Tabella& t, Diagnostica& diag,
+                 std::vector<std::string>& letti) {
     t.nome = nome;
     std::string err;
     if (!leggiRighe(cartella / nome, t.righe, err)) {
-        diag.errore(nome, "impossibile aprire il file " + (cartella / nome).string() + " (" + err +
-                              ")");
+        diag.errore(nome,
+                    "impossibile aprire il file " + (cartella / nome).string() + " (" + err + ")");
         return false;
     }
     letti.push_back(nome);
@@ -188,8 +188,8 @@ std::vector<int> righeDati(const Tabella& t) {
 std::optional<long long> controllaIntestazione(const Tabella& t, size_t righe, Diagnostica& diag) {
     std::string dove = Diagnostica::luogo(t.nome, 1, 1, "numero di righe");
     if (t.righe.size() < 2 || senzaSpazi(t.righe[1]).empty()) {
-        diag.avviso(Diagnostica::luogo(t.nome, 1), "intestazione vuota, lette " +
-                                                       std::to_string(righe) + " righe");
+        diag.avviso(Diagnostica::luogo(t.nome, 1),
+                    "intestazione vuota, lette " + std::to_string(righe) + " righe");
         return std::nullopt;
     }
     auto campi = dividiCampi(t.righe[1]);
@@ -222,7 +222,8 @@ fs::path cartellaDa(const std::string& riga, const fs::path& base) {
 
 bool nessuno(std::string_view t) { return t.empty() || t == "none"; }
 
-void leggiNodi(const Tabella& t, Rete& rete, Diagnostica& diag, std::map<std::string, int>& indice) {
+void leggiNodi(const Tabella& t, Rete& rete, Diagnostica& diag,
+               std::map<std::string, int>& indice) {
     auto righe = righeDati(t);
     confrontaConteggio(t, controllaIntestazione(t, righe.size(), diag), righe.size(), diag);
     for (int n : righe) {
@@ -243,8 +244,8 @@ void leggiNodi(const Tabella& t, Rete& rete, Diagnostica& diag, std::map<std::st
         }
         nodo.coordinate = !xVuoto && !yVuoto;
         if (r.testo(4).empty()) {
-            diag.avviso(r.dove(4, "tipo"), "tipo vuoto, il nodo " + nodo.numero +
-                                               " è considerato intermedio");
+            diag.avviso(r.dove(4, "tipo"),
+                        "tipo vuoto, il nodo " + nodo.numero + " è considerato intermedio");
         } else if (auto tipo = r.intero(4, "tipo", limiti::tipoNodo)) {
             nodo.tipo = static_cast<int>(*tipo);
         }
@@ -265,9 +266,9 @@ void leggiSemafori(const Tabella& t, Rete& rete, Diagnostica& diag,
     // "non ci sono semafori" writes a zero header and may leave typed rows below it.
     if (dichiarate && *dichiarate == 0) {
         if (!righe.empty())
-            diag.avviso(Diagnostica::luogo(t.nome, 1), "l'intestazione dice che non ci sono semafori: " +
-                                                           std::to_string(righe.size()) +
-                                                           " righe ignorate");
+            diag.avviso(Diagnostica::luogo(t.nome, 1),
+                        "l'intestazione dice che non ci sono semafori: " +
+                            std::to_string(righe.size()) + " righe ignorate");
         return;
     }
     confrontaConteggio(t, dichiarate, righe.size(), diag);
@@ -294,14 +295,14 @@ void leggiSemafori(const Tabella& t, Rete& rete, Diagnostica& diag,
         s.ciclo = *ciclo;
         s.sfasamento = *sfas;
         if (somma > s.ciclo + 1e-9) {
-            r.errore(2, "ciclo", "il ciclo (" + numeroTesto(s.ciclo) +
-                                     " s) è minore della somma dei verdi (" + numeroTesto(somma) +
-                                     " s)");
+            r.errore(2, "ciclo",
+                     "il ciclo (" + numeroTesto(s.ciclo) + " s) è minore della somma dei verdi (" +
+                         numeroTesto(somma) + " s)");
             continue;
         }
         if (indice.count(s.numero)) {
-            r.errore(1, "numero del semaforo", "il semaforo " + std::to_string(s.numero) +
-                                                   " compare due volte");
+            r.errore(1, "numero del semaforo",
+                     "il semaforo " + std::to_string(s.numero) + " compare due volte");
             continue;
         }
         indice[s.numero] = static_cast<int>(rete.semafori.size());
@@ -368,9 +369,8 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
                              " a " + limiteTesto(limiti::lunghezza.max) + " km");
                 continue;
             }
-            diag.avviso(r.dove(4, "lunghezza"),
-                        "campo vuoto, presa la distanza tra i nodi: " + numeroTesto(a.lunghezzaKm) +
-                            " km");
+            diag.avviso(r.dove(4, "lunghezza"), "campo vuoto, presa la distanza tra i nodi: " +
+                                                    numeroTesto(a.lunghezzaKm) + " km");
         }
 
         // Van Aerde: spacing must grow with speed everywhere on [0, vf), which holds exactly
@@ -392,15 +392,14 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
         if (1000.0 / a.kjKm < 6.5)
             diag.avviso(r.dove(10, "densità di congestione"),
                         "arco " + a.numero + ": distanza a veicoli fermi di " +
-                            numeroTesto(std::round(10000.0 / a.kjKm) / 10) +
-                            " m, minore di 6.5 m");
+                            numeroTesto(std::round(10000.0 / a.kjKm) / 10) + " m, minore di 6.5 m");
 
         a.semaforo = -1;
         if (*sem != 0) {
             auto it = semafori.find(*sem);
             if (it == semafori.end()) {
-                r.errore(16, "semaforo", "il semaforo " + std::to_string(*sem) +
-                                             " non è nel file dei semafori");
+                r.errore(16, "semaforo",
+                         "il semaforo " + std::to_string(*sem) + " non è nel file dei semafori");
                 continue;
             }
             a.semaforo = it->second;
@@ -408,16 +407,16 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
             for (auto [campo, f] : {std::pair{17, *f1}, std::pair{18, *f2}})
                 if (f < 0 || f > fasi)
                     r.errore(campo, campo == 17 ? "prima fase" : "seconda fase",
-                             "il semaforo " + std::to_string(*sem) + " ha " +
-                                 std::to_string(fasi) + " fasi");
+                             "il semaforo " + std::to_string(*sem) + " ha " + std::to_string(fasi) +
+                                 " fasi");
             if (*f1 == 0 && *f2 == 0)
                 r.errore(17, "prima fase", "arco con semaforo ma senza fasi di verde");
             if (!r.ok) continue;
             a.fase1 = static_cast<int>(*f1);
             a.fase2 = static_cast<int>(*f2);
         } else if (*f1 != 0 || *f2 != 0) {
-            diag.avviso(r.dove(17, "prima fase"), "arco " + a.numero +
-                                                      " senza semaforo: fasi ignorate");
+            diag.avviso(r.dove(17, "prima fase"),
+                        "arco " + a.numero + " senza semaforo: fasi ignorate");
         }
         const std::string& proibiti = r.testo(19);
         for (size_t k = 0; k < proibiti.size() && k < 32; ++k)
@@ -452,8 +451,9 @@ void leggiOD(const Tabella& t, Rete& rete, Diagnostica& diag,
         if (!r.ok) continue;
         if (*fine < *inizio) r.errore(7, "istante finale", "precede l'istante iniziale");
         if (*classe < 1 || *classe > kClassi)
-            r.errore(5, "classe di veicolo", "la classe " + std::to_string(*classe) +
-                                                 " non esiste: 1 auto, 2 mezzo pesante");
+            r.errore(
+                5, "classe di veicolo",
+                "la classe " + std::to_string(*classe) + " non esiste: 1 auto, 2 mezzo pesante");
         if (!r.ok) continue;
         o.flusso = *flusso;
         o.classe = static_cast<int>(*classe);
@@ -477,9 +477,9 @@ void leggiIncidenti(const Tabella& t, Rete& rete, Diagnostica& diag,
     // "non ci sono incidenti" writes "0" and keeps the rows already generated.
     if (dichiarate && *dichiarate == 0) {
         if (!righe.empty())
-            diag.avviso(Diagnostica::luogo(t.nome, 1), "l'intestazione dice che non ci sono incidenti: " +
-                                                           std::to_string(righe.size()) +
-                                                           " righe ignorate");
+            diag.avviso(Diagnostica::luogo(t.nome, 1),
+                        "l'intestazione dice che non ci sono incidenti: " +
+                            std::to_string(righe.size()) + " righe ignorate");
         return;
     }
     confrontaConteggio(t, dichiarate, righe.size(), diag);
@@ -503,7 +503,8 @@ void leggiIncidenti(const Tabella& t, Rete& rete, Diagnostica& diag,
         if (*fine <= *inizio) r.errore(5, "fine", "non segue l'inizio");
         if (!r.ok) continue;
         if (*corsie == 0) {
-            diag.avviso(r.dove(3, "corsie bloccate"), "nessuna corsia bloccata: incidente ignorato");
+            diag.avviso(r.dove(3, "corsie bloccate"),
+                        "nessuna corsia bloccata: incidente ignorato");
             continue;
         }
         inc.corsie = static_cast<int>(*corsie);
@@ -554,7 +555,9 @@ void leggiRete(const fs::path& master, Rete& rete, Diagnostica& diag) {
         return;
     }
     rete.fileLetti.push_back(nomeMaster);
-    auto riga = [&](int i) { return i < static_cast<int>(righe.size()) ? righe[i] : std::string(); };
+    auto riga = [&](int i) {
+        return i < static_cast<int>(righe.size()) ? righe[i] : std::string();
+    };
 
     // The report line first: every later fault must still reach the report.
     fs::path cartOut = cartellaDa(riga(3), base);
@@ -571,8 +574,8 @@ void leggiRete(const fs::path& master, Rete& rete, Diagnostica& diag) {
         }
     } else {
         rete.rapporto = cartOut / rete.nomeRapporto;
-        diag.avviso(Diagnostica::luogo(nomeMaster, 13), "manca il nome del rapporto, scritto in " +
-                                                            rete.nomeRapporto);
+        diag.avviso(Diagnostica::luogo(nomeMaster, 13),
+                    "manca il nome del rapporto, scritto in " + rete.nomeRapporto);
     }
 
     if (righe.size() < 9) {
@@ -603,7 +606,8 @@ void leggiRete(const fs::path& master, Rete& rete, Diagnostica& diag) {
                 fInc = nomeFile(8);
     rete.fileOD = fOD;
     for (auto [i, nome] : {std::pair{4, &fNodi}, std::pair{5, &fArchi}, std::pair{7, &fOD}})
-        if (nessuno(*nome)) diag.errore(Diagnostica::luogo(nomeMaster, i), "manca il nome del file");
+        if (nessuno(*nome))
+            diag.errore(Diagnostica::luogo(nomeMaster, i), "manca il nome del file");
 
     Tabella tNodi, tArchi, tSem, tOD, tInc;
     bool okNodi = !nessuno(fNodi) && apriTabella(cartIn, fNodi, tNodi, diag, rete.fileLetti);

@@ -42,7 +42,8 @@ std::string daUtf16(std::string_view b, bool bigEndian) {
     s.reserve(b.size());
     auto unita = [&](size_t i) -> char16_t {
         auto a = static_cast<unsigned char>(b[i]), c = static_cast<unsigned char>(b[i + 1]);
-        return bigEndian ? static_cast<char16_t>((a << 8) | c) : static_cast<char16_t>((c << 8) | a);
+        return bigEndian ? static_cast<char16_t>((a << 8) | c)
+                         : static_cast<char16_t>((c << 8) | a);
     };
     for (size_t i = 0; i + 1 < b.size(); i += 2) {
         char32_t c = unita(i);
