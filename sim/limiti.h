@@ -34,6 +34,8 @@ inline constexpr Limiti fase{0, 1000, ""};                   // 0: none
 // FileMatriceOD.dat
 inline constexpr Limiti flusso{0, 50000, "veic/h"};
 inline constexpr Limiti istante{0, 2592000, "s"};
+// Only whole numbers: a class other than 1 or 2 gets its own message naming the classes.
+inline constexpr Limiti classeVeicolo{-1e15, 1e15, ""};
 
 // FileSemafori.dat
 inline constexpr Limiti numeroSemaforo{1, 999999999, ""};

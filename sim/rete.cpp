@@ -81,22 +81,6 @@ struct Riga {
         if (!v) errore(campo, nome, "'" + t + "' non è un numero");
         return v;
     }
-    std::optional<long long> intero(int campo, const std::string& nome,
-                                    std::optional<long long> seVuoto = std::nullopt) {
-        const std::string& t = testo(campo);
-        if (t.empty()) {
-            if (seVuoto) return seVuoto;
-            errore(campo, nome, "campo vuoto");
-            return std::nullopt;
-        }
-        if (!leggiNumero(t)) {
-            errore(campo, nome, "'" + t + "' non è un numero");
-            return std::nullopt;
-        }
-        auto v = leggiIntero(t);
-        if (!v) errore(campo, nome, "'" + t + "' non è un numero intero");
-        return v;
-    }
     // Every number meets its range before it is narrowed or used.
     bool entro(int campo, const std::string& nome, double v, const Limiti& lim) {
         if (v >= lim.min && v <= lim.max) return true;
@@ -445,7 +429,7 @@ void leggiOD(const Tabella& t, Rete& rete, Diagnostica& diag,
         o.origine = indiceNodo(r, nodi, 2, "origine");
         o.destinazione = indiceNodo(r, nodi, 3, "destinazione");
         auto flusso = r.numero(4, "flusso", limiti::flusso);
-        auto classe = r.intero(5, "classe di veicolo", 1);
+        auto classe = r.intero(5, "classe di veicolo", limiti::classeVeicolo, 1);
         auto inizio = r.numero(6, "istante iniziale", limiti::istante);
         auto fine = r.numero(7, "istante finale", limiti::istante);
         if (!r.ok) continue;
