@@ -229,6 +229,17 @@ struct Simulazione::Dati {
     void prepara() {
         passiTotali = static_cast<long long>(std::ceil(rete.durata / kPasso - 1e-9));
         uint32_t nCorsie = 0;
+        // Sized once: grown by doubling, the tables would hold up to twice the network.
+        size_t corsieTotali = 0, segnalati = 0;
+        for (const Arco& r : rete.archi) {
+            corsieTotali += static_cast<size_t>(r.corsie);
+            segnalati += r.semaforo >= 0;
+        }
+        archi.reserve(rete.archi.size());
+        freddi.reserve(rete.archi.size());
+        tLibero.reserve(rete.archi.size());
+        arcoDiCorsia.reserve(corsieTotali);
+        segnali.reserve(segnalati);
         for (size_t i = 0; i < rete.archi.size(); ++i) {
             const Arco& r = rete.archi[i];
             ArcoSim a{};

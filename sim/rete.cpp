@@ -299,6 +299,7 @@ void leggiArchi(const Tabella& t, Rete& rete, Diagnostica& diag,
                 std::map<std::string, int>& indice) {
     auto righe = righeDati(t);
     confrontaConteggio(t, controllaIntestazione(t, righe.size(), diag), righe.size(), diag);
+    rete.archi.reserve(righe.size());  // no doubling: the memory per vehicle counts the network
     for (int n : righe) {
         Riga r{t.nome, n, dividiCampi(t.righe[n]), diag};
         if (!r.almeno(10)) continue;
