@@ -15,7 +15,8 @@ inline QString punti(QPoint a, QPoint b) {
     return QStringLiteral("(%1,%2)-(%3,%4) ").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y());
 }
 
-inline QString ingenuo(const ElencoRighe& t) {
+// conPercorsi false leaves out the path events, as the single-arc lookup has none.
+inline QString ingenuo(const ElencoRighe& t, bool conPercorsi = true) {
     QString eventi;
     QPoint inizio(0, 0), fine(0, 0);
     try {
@@ -36,7 +37,7 @@ inline QString ingenuo(const ElencoRighe& t) {
                 }
                 eventi += punti(inizio, fine);
             }
-            if (t.Strings(i) == Marcatori::Percorso) eventi += QStringLiteral("P ");
+            if (conPercorsi && t.Strings(i) == Marcatori::Percorso) eventi += QStringLiteral("P ");
         }
     } catch (const Errore& e) {
         eventi += QLatin1Char('!') + e.messaggio();

@@ -80,8 +80,6 @@ QString nodiIndicizzati(const DocumentoRete& d) {
     return eventi;
 }
 
-QString senzaPercorsi(QString s) { return s.remove("P "); }
-
 QString intero(const QString& t) { return "!''" + t + "'' is not a valid integer value"; }
 }  // namespace
 
@@ -272,6 +270,10 @@ class TestDocumentoRete : public QObject {
             << punti({5, 6}, {7, 8}) + punti({7, 8}, {7, 8});
         QTest::newRow("numero uguale al marcatore")
             << QStringList{N, N, "X", "4", "Y", "5"} + arco(N, "X") << intero("Y");
+        // The path events are left out by the scan, not cut out of its text afterwards.
+        QTest::newRow("coordinata con una P e uno spazio, dopo un percorso")
+            << QStringList{P, N, "1", "X", "aP b", "Y", "5"} + arco("1", "1")
+            << "P " + intero("aP b");
     }
     void passoArchi() {
         QFETCH(QStringList, righe);
@@ -281,7 +283,7 @@ class TestDocumentoRete : public QObject {
         const DocumentoRete d(t);
         QCOMPARE(passi::ingenuo(t), atteso);
         QCOMPARE(passi::indicizzato(d), atteso);
-        QCOMPARE(passi::conCercaEstremi(d), senzaPercorsi(atteso));
+        QCOMPARE(passi::conCercaEstremi(d), passi::ingenuo(t, false));
     }
 
     // Damaged documents of every shape: the indexed pass must agree with the plain scan.
@@ -318,7 +320,7 @@ class TestDocumentoRete : public QObject {
             const DocumentoRete d(t);
             const QString atteso = passi::ingenuo(t);
             QCOMPARE(passi::indicizzato(d), atteso);
-            QCOMPARE(passi::conCercaEstremi(d), senzaPercorsi(atteso));
+            QCOMPARE(passi::conCercaEstremi(d), passi::ingenuo(t, false));
         }
     }
 

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t quanti) {
     const QString indicizzato = passi::indicizzato(d);
     controlla(indicizzato == ingenuo, "indexed arc pass equals one scan per arc", indicizzato,
               ingenuo);
-    QString senzaPercorsi = ingenuo;
-    senzaPercorsi.remove(QStringLiteral("P "));
+    // Left out by the scan itself: an error text may hold "P " too.
+    const QString senzaPercorsi = passi::ingenuo(t, false);
     const QString perArco = passi::conCercaEstremi(d);
     controlla(perArco == senzaPercorsi, "cercaEstremi arc by arc equals one scan per arc", perArco,
               senzaPercorsi);
