@@ -1,6 +1,9 @@
 #include "dialoghifile.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
+#include <QLineEdit>
 
 QFileDialog* creaDialogoFile(QWidget* proprietario, const ImpostazioniDialogo& imp) {
     auto* d = new QFileDialog(proprietario, imp.titolo);
@@ -28,7 +31,13 @@ QString chiediFile(QFileDialog* d) {
     // "Nuova Rete" may have moved since the dialog was made.
     if (tenuto.isEmpty() || QFileInfo(tenuto).isRelative()) d->setDirectory(QDir::current());
     if (!tenuto.isEmpty()) d->selectFile(tenuto);
-    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return {};
+    const int esito = d->exec();
+    // A name typed and confirmed with Return can leave the name completer's list open after the
+    // dialog has gone; as a popup it would swallow the next click on the main window.
+    for (QLineEdit* campo : d->findChildren<QLineEdit*>())
+        if (QCompleter* c = campo->completer(); c && c->popup() && c->popup()->isVisible())
+            c->popup()->hide();
+    if (esito != QDialog::Accepted || d->selectedFiles().isEmpty()) return {};
     const QString scelto = d->selectedFiles().constFirst();
     d->setProperty("percorsoScelto", scelto);
     return scelto;

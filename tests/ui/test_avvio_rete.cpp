@@ -333,6 +333,37 @@ private slots:
         }
     }
 
+    // A name typed key by key and confirmed with Return, as a user does: the name completer's
+    // list must not outlive the dialog, or it would swallow the next click on the main window.
+    void nomeScrittoConInvio() {
+        nuovaRete(QStringLiteral("1800"));
+        posaNodo({100, 100});
+        salvaRete(cartella->file("rete"));
+        // "Apri Rete" also reloads the data files of the working folder.
+        for (const char* f : {"FileNodi.dat", "FileArchi.dat", "FileMatriceOD.dat",
+                              "FileIncidenti.dat", "FileSemafori.dat"})
+            scrivi(cartella->file(f), "titolo\r\n0\r\n");
+        bool risposto = false;
+        aiuto::rispondiModale(QStringLiteral("DialogoApri"), [&](QWidget* w) {
+            auto* nome = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!nome) return;
+            // The dialog keeps the folder of an earlier test's pick: show this test's folder.
+            static_cast<QFileDialog*>(w)->setDirectory(cartella->file("."));
+            nome->clear();
+            QTest::keyClicks(nome, QStringLiteral("re"));
+            QTest::qWait(300);  // the completer fills its list from the folder's model
+            QTest::keyClicks(nome, QStringLiteral("te.drs"));
+            risposto = true;
+            QTest::keyClick(nome, Qt::Key_Return);
+            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+        });
+        QCOMPARE(aiuto::attendiErrore([this] { aiuto::premi(mw, QStringLiteral("ApriRete")); }),
+                 QString());
+        QVERIFY(risposto);
+        QCOMPARE(mw->NumNodi, 1);
+        QVERIFY2(!QApplication::activePopupWidget(), "a popup is still open after the dialog");
+    }
+
     void bom() {
         const QByteArray doc =
             "\xEF\xBB\xBF---Quintaris---\r\n\\\r\n\\\r\n1200\r\n---NODO---\r\nCitt\xC3\xA0\r\nX\r\n50\r\nY\r\n60\r\n";
