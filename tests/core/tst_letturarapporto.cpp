@@ -147,6 +147,19 @@ QString rapportoDiIntgrats() {
     return buffer.Text();
 }
 
+// Applies the pairs (text found, its replacement; Taglia cuts the report where the text stands)
+// in order. Returns the first text not found, empty when every one was.
+QString modifica(QString& testo, const QStringList& modifiche) {
+    for (qsizetype i = 0; i + 1 < modifiche.size(); i += 2) {
+        if (!testo.contains(modifiche[i])) return modifiche[i];
+        if (modifiche[i + 1] == Taglia)
+            testo.truncate(testo.indexOf(modifiche[i]));
+        else
+            testo.replace(modifiche[i], modifiche[i + 1]);
+    }
+    return {};
+}
+
 // Read from a buffer's lines, as "Mappa" reads the results window, a text gives what it gives
 // when read whole: the same cells, intervals and notes.
 void confrontaConBuffer(const QString& testo, const RapportoLetto& r) {
@@ -309,13 +322,8 @@ class TestLetturaRapporto : public QObject {
         QFETCH(int, scartate);
         QFETCH(QString, nota);
         QString testo = rapportoCampione2();
-        for (qsizetype i = 0; i + 1 < modifiche.size(); i += 2) {
-            QVERIFY2(testo.contains(modifiche[i]), qPrintable(modifiche[i]));
-            if (modifiche[i + 1] == Taglia)
-                testo.truncate(testo.indexOf(modifiche[i]));
-            else
-                testo.replace(modifiche[i], modifiche[i + 1]);
-        }
+        const QString mancante = modifica(testo, modifiche);
+        QVERIFY2(mancante.isEmpty(), qPrintable(mancante));
         const RapportoLetto r = leggiRapporto(testo);
         QCOMPARE(r.formato, 2);
         QCOMPARE(int(r.manovre.size()), manovre);
@@ -418,13 +426,8 @@ class TestLetturaRapporto : public QObject {
         QFETCH(int, scartate);
         QFETCH(QString, nota);
         QString testo = rapportoCampione();
-        for (qsizetype i = 0; i + 1 < modifiche.size(); i += 2) {
-            QVERIFY2(testo.contains(modifiche[i]), qPrintable(modifiche[i]));
-            if (modifiche[i + 1] == Taglia)
-                testo.truncate(testo.indexOf(modifiche[i]));
-            else
-                testo.replace(modifiche[i], modifiche[i + 1]);
-        }
+        const QString mancante = modifica(testo, modifiche);
+        QVERIFY2(mancante.isEmpty(), qPrintable(mancante));
         const RapportoLetto r = leggiRapporto(testo);
         QCOMPARE(int(r.archi.size()), archi);
         QCOMPARE(int(r.intervalli.size()), intervalli);

@@ -6,6 +6,21 @@
 
 using namespace scenario;
 
+namespace {
+// 2000 veh/h from 1 to 4 over two routes: links 1-2 by node 2 (2 x 1.6 km), links 3-4 by node 3
+// (2 x 1.75 km).
+Scenario dueStrade(const QString& parametri, int fine) {
+    Scenario s;
+    s.parametri = parametri;
+    s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1.5\t0.5\t4\t0\t0", "3\t1.5\t-0.8\t4\t0\t0",
+                         "4\t3\t0\t2\t-4\t0"};
+    s.archi << arco(1, 1, 2, "1.6", 1, 50, 1800) << arco(2, 2, 4, "1.6", 1, 50, 1800)
+            << arco(3, 1, 3, "1.75", 1, 50, 1800) << arco(4, 3, 4, "1.75", 1, 50, 1800);
+    s.od << flusso(1, 1, 4, 2000, 0, fine);
+    return s;
+}
+}  // namespace
+
 class TstPercorsi : public QObject {
     Q_OBJECT
   private slots:
@@ -14,14 +29,7 @@ class TstPercorsi : public QObject {
     // after the first three intervals the routes' times stay within 10 % of each other and
     // each interval's flow on each route within 20 % of that route's mean.
     void dueStradeSiAssestano() {
-        Scenario s;
-        s.parametri = "3600\t300\t0\t1\t1";
-        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1.5\t0.5\t4\t0\t0", "3\t1.5\t-0.8\t4\t0\t0",
-                             "4\t3\t0\t2\t-4\t0"};
-        s.archi << arco(1, 1, 2, "1.6", 1, 50, 1800) << arco(2, 2, 4, "1.6", 1, 50, 1800)
-                << arco(3, 1, 3, "1.75", 1, 50, 1800) << arco(4, 3, 4, "1.75", 1, 50, 1800);
-        s.od << flusso(1, 1, 4, 2000, 0, 3600);
-        Esito es = esegui(s);
+        Esito es = esegui(dueStrade("3600\t300\t0\t1\t1", 3600));
         QCOMPARE(es.codice, 0);
         const Rapporto& r = es.rapporto;
         QCOMPARE(r.tabella("PERCORSI").size(), 2);
@@ -49,14 +57,7 @@ class TstPercorsi : public QObject {
 
     // Route choice 0 keeps the free-flow route: one route, all vehicles on it.
     void sceltaZero() {
-        Scenario s;
-        s.parametri = "1800\t300\t0\t0\t1";
-        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1.5\t0.5\t4\t0\t0", "3\t1.5\t-0.8\t4\t0\t0",
-                             "4\t3\t0\t2\t-4\t0"};
-        s.archi << arco(1, 1, 2, "1.6", 1, 50, 1800) << arco(2, 2, 4, "1.6", 1, 50, 1800)
-                << arco(3, 1, 3, "1.75", 1, 50, 1800) << arco(4, 3, 4, "1.75", 1, 50, 1800);
-        s.od << flusso(1, 1, 4, 2000, 0, 1800);
-        Esito es = esegui(s);
+        Esito es = esegui(dueStrade("1800\t300\t0\t0\t1", 1800));
         QCOMPARE(es.codice, 0);
         auto p = es.rapporto.tabella("PERCORSI");
         QCOMPARE(p.size(), 1);
