@@ -4,10 +4,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <queue>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "anello.h"
 #include "classi.h"
@@ -42,14 +44,14 @@ inline bool pesante(const Posto& p) { return (p.id & kBitPesante) != 0; }
 const double kOltrePesante = lunghezzaOltreAuto(2);
 inline double oltre(const Posto& p) { return pesante(p) ? kOltrePesante : 0.0; }
 
+// Its O-D row comes with its route, its free-flow time so far from the links it left.
 struct Veicolo {
     float tGen;
-    float ffFatto;  // free-flow seconds of the links already left
-    uint32_t percorso;
-    uint32_t od;        // also the free-list link while the record is unused
+    uint32_t percorso;  // also the free-list link while the record is unused
     uint32_t prossimo;  // the next link on its route, kNessuno at the last
     uint32_t passo;     // index of its link in the route
 };
+static_assert(sizeof(Veicolo) == 16);
 
 // A link as the step reads it, in two cache lines. The first holds all that the claims pass and
 // the decisions at nodes read, so those touch one line per link; the second car following and
@@ -79,7 +81,7 @@ static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
 
 struct ArcoFreddo {
     double vc, hvc, headway;
-    int da, a, fase1, fase2;
+    int da, a;
     bool cambio;  // may hold vehicles in a lane that does not serve their movement
 };
 
@@ -230,16 +232,12 @@ struct Simulazione::Dati {
         passiTotali = static_cast<long long>(std::ceil(rete.durata / kPasso - 1e-9));
         uint32_t nCorsie = 0;
         // Sized once: grown by doubling, the tables would hold up to twice the network.
-        size_t corsieTotali = 0, segnalati = 0;
-        for (const Arco& r : rete.archi) {
-            corsieTotali += static_cast<size_t>(r.corsie);
-            segnalati += r.semaforo >= 0;
-        }
+        size_t corsieTotali = 0;
+        for (const Arco& r : rete.archi) corsieTotali += static_cast<size_t>(r.corsie);
         archi.reserve(rete.archi.size());
         freddi.reserve(rete.archi.size());
         tLibero.reserve(rete.archi.size());
         arcoDiCorsia.reserve(corsieTotali);
-        segnali.reserve(segnalati);
         for (size_t i = 0; i < rete.archi.size(); ++i) {
             const Arco& r = rete.archi[i];
             ArcoSim a{};
@@ -259,8 +257,6 @@ struct Simulazione::Dati {
             a.primaCorsia = nCorsie;
             a.corsie = static_cast<int16_t>(r.corsie);
             a.semaforo = r.semaforo;
-            f.fase1 = r.fase1;
-            f.fase2 = r.fase2;
             f.da = r.da;
             f.a = r.a;
             a.coda = -1;
@@ -276,13 +272,17 @@ struct Simulazione::Dati {
         pretese.reserve(nCorsie);
         trasferimenti.reserve(nCorsie);
 
-        // Each signalised link keeps its own phases beside it: a front vehicle asks every step.
+        // Links shown the same phases of one signal share what it shows them (a signal's arms
+        // come in pairs); each link keeps the answer beside it, as a front vehicle asks every step.
+        std::map<std::tuple<int, int, int>, int> gia;
         for (size_t l = 0; l < archi.size(); ++l) {
             ArcoSim& a = archi[l];
             if (a.semaforo < 0) continue;
-            const int i = static_cast<int>(segnali.size());
-            segnali.emplace_back(rete.semafori[a.semaforo], freddi[l].fase1, freddi[l].fase2);
-            a.semaforo = i;
+            const Arco& r = rete.archi[l];
+            auto [it, nuovo] = gia.try_emplace({a.semaforo, r.fase1, r.fase2},
+                                               static_cast<int>(segnali.size()));
+            if (nuovo) segnali.emplace_back(rete.semafori[a.semaforo], r.fase1, r.fase2);
+            a.semaforo = it->second;
         }
 
         ris.archi.assign(archi.size(), {});
@@ -293,6 +293,14 @@ struct Simulazione::Dati {
         contiManovre.assign(inc.manovre.size(), {});
         ultimoPassaggio.assign(inc.manovre.size(), -1e9f);
         rotte = std::make_unique<Instradamento>(rete, inc, tLibero);
+
+        // The vehicle table for the whole demand at once: grown by doubling it would be copied,
+        // old and new held together for a moment, and pages never written cost nothing.
+        double domandaTotale = 0;
+        for (const RigaOD& o : rete.od)
+            domandaTotale +=
+                o.flusso * std::max(0.0, std::min(o.fine, rete.durata) - o.inizio) / 3600;
+        veicoli.reserve(static_cast<size_t>(std::min(domandaTotale * 1.05 + 64, 4e6)));
 
         generatori.resize(rete.od.size());
         for (size_t i = 0; i < rete.od.size(); ++i) {
@@ -321,6 +329,10 @@ struct Simulazione::Dati {
 
         // Lanes are marked for the demand of the first routes, as an engineer would.
         std::vector<double> domanda(inc.manovre.size(), 0);
+        size_t nPercorsi = 0;
+        for (size_t i = 0; i < rete.od.size(); ++i)
+            if (!generatori[i].senzaPercorso) nPercorsi += rotte->quote(i).size();
+        ris.percorsi.reserve(nPercorsi);
         for (size_t i = 0; i < rete.od.size(); ++i) {
             if (generatori[i].senzaPercorso) continue;
             for (const auto& q : rotte->quote(i)) {
@@ -368,12 +380,21 @@ struct Simulazione::Dati {
     const std::vector<uint32_t>& strada(const Veicolo& v) const {
         return rotte->percorso(v.percorso).archi;
     }
+    uint32_t odDi(const Veicolo& v) const { return rotte->percorso(v.percorso).riga; }
+
+    // Free-flow seconds of the links a vehicle has left, summed as it left them.
+    float ffFatto(const Veicolo& v, bool pes) const {
+        const auto& s = strada(v);
+        float f = 0;
+        for (uint32_t k = 0; k < v.passo; ++k) f += static_cast<float>(tLiberoDi(archi[s[k]], pes));
+        return f;
+    }
 
     // ---- vehicles -----------------------------------------------------------------------
     uint32_t nuovoVeicolo() {
         if (liberi != kNessuno) {
             uint32_t id = liberi;
-            liberi = veicoli[id].od;
+            liberi = veicoli[id].percorso;
             return id;
         }
         if (veicoli.size() >= kBitPesante) throw std::runtime_error("troppi veicoli nella rete");
@@ -384,7 +405,7 @@ struct Simulazione::Dati {
     void liberaVeicolo(uint32_t id) {
         Veicolo& v = veicoli[id];
         rotte->lascia(v.percorso);
-        v.od = liberi;
+        v.percorso = liberi;
         liberi = id;
     }
 
@@ -408,9 +429,7 @@ struct Simulazione::Dati {
                 uint32_t id = nuovoVeicolo();
                 Veicolo& v = veicoli[id];
                 v.tGen = static_cast<float>(g.prossimo);
-                v.ffFatto = 0;
                 v.percorso = rotte->assegna(i);
-                v.od = i;
                 v.passo = 0;
                 const auto& s = strada(v);
                 v.prossimo = s.size() > 1 ? s[1] : kNessuno;
@@ -607,7 +626,7 @@ struct Simulazione::Dati {
             while (!coda.empty()) {
                 uint32_t id = coda.front();
                 const Veicolo& v = veicoli[id];
-                bool pes = rete.od[v.od].classe == 2;
+                bool pes = rete.od[odDi(v)].classe == 2;
                 int lo, hi;
                 corsieAmmesse(a, manovraVerso(l, v.prossimo), lo, hi);
                 int scelta = -1;
@@ -1216,8 +1235,7 @@ struct Simulazione::Dati {
         Intervallo& iv = intervallo[l];
         ++iv.usciti;
         iv.sommaTempi += tempo;
-        Veicolo& v = veicoli[idDi(f)];
-        v.ffFatto += static_cast<float>(libero);
+        const Veicolo& v = veicoli[idDi(f)];
         if (v.prossimo != kNessuno) {
             const uint32_t mi = inc.manovra(l, v.prossimo);
             ultimoPassaggio[mi] = static_cast<float>(tUscita);
@@ -1230,12 +1248,13 @@ struct Simulazione::Dati {
 
     void arriva(uint32_t id, double tArrivo) {
         Veicolo& v = veicoli[id];
-        StatOD& s = ris.od[v.od];
+        const uint32_t od = odDi(v);
+        StatOD& s = ris.od[od];
         double tempo = tArrivo - v.tGen;
         ++s.arrivati;
         s.sommaTempi += tempo;
         double libero = rotte->percorso(v.percorso).tLibero;
-        if (rete.od[v.od].classe == 2) {
+        if (rete.od[od].classe == 2) {
             libero = 0;
             for (uint32_t l : strada(v)) libero += tLiberoDi(archi[l], true);
         }
@@ -1332,7 +1351,7 @@ struct Simulazione::Dati {
             const ArcoSim& a = archi[arcoDiCorsia[c]];
             for (uint32_t i = 0; i < corsie[c].size(); ++i) {
                 const Posto& p = corsie[c][i];
-                ff += veicoli[idDi(p)].ffFatto +
+                ff += ffFatto(veicoli[idDi(p)], pesante(p)) +
                       std::min<double>(p.x, a.L) / velocitaMassima(a, pesante(p));
             }
         }
@@ -1357,10 +1376,14 @@ struct Simulazione::Dati {
         ris.inRete = inRete;
         ris.inAttesa = inAttesa;
         for (const auto& cs : corsie)
-            for (uint32_t i = 0; i < cs.size(); ++i) ++ris.od[veicoli[idDi(cs[i])].od].inRete;
+            for (uint32_t i = 0; i < cs.size(); ++i) ++ris.od[odDi(veicoli[idDi(cs[i])])].inRete;
         for (const auto& coda : code)
-            for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[veicoli[coda[i]].od].inAttesa;
+            for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[odDi(veicoli[coda[i]])].inAttesa;
 
+        // Reserved to size: these tables come at the end of the run, when all else is still held.
+        ris.manovre.reserve(static_cast<size_t>(
+            std::count_if(contiManovre.begin(), contiManovre.end(),
+                          [](const ContoManovra& c) { return c.passati > 0; })));
         for (uint32_t l = 0; l < archi.size(); ++l) {
             const auto& uscenti = inc.uscenti[freddi[l].a];
             for (size_t j = 0; j < uscenti.size(); ++j) {
