@@ -80,7 +80,10 @@ static_assert(offsetof(ArcoSim, c1) == 64, "the claims pass reads the first line
 static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
 
 struct ArcoFreddo {
-    double vc, hvc, headway;
+    double vc, c;  // speed at capacity (m/s), capacity per lane (veh/s)
+    // Spacing at capacity and headway, recomputed where used: a smaller table.
+    double hvc() const { return vc / c; }
+    double headway() const { return 1 / c; }
     int da, a;
     bool cambio;  // may hold vehicles in a lane that does not serve their movement
 };
@@ -219,7 +222,8 @@ struct Simulazione::Dati {
     std::vector<ContoManovra> contiManovre;
 
     Risultati ris;
-    std::vector<Intervallo> intervallo;
+    std::vector<Intervallo> intervallo;  // per surveilled link
+    std::vector<int32_t> serieDi;        // per link: into intervallo, -1 not surveilled
     int numeroIntervallo = 0;
     double inizioIntervallo = 0;
     int inRete = 0, inAttesa = 0;
@@ -250,8 +254,7 @@ struct Simulazione::Dati {
             a.c3 = 1 / c - a.vf / (kj * vc * vc);
             a.sJam = 1 / kj;
             f.vc = vc;
-            f.hvc = vc / c;
-            f.headway = 1 / c;
+            f.c = c;
             a.tLibero = a.L / a.vf;
             a.velLibera = velocitaEquilibrio(a, kInf);
             a.primaCorsia = nCorsie;
@@ -287,7 +290,11 @@ struct Simulazione::Dati {
 
         ris.archi.assign(archi.size(), {});
         ris.od.assign(rete.od.size(), {});
-        intervallo.assign(archi.size(), {});
+        serieDi.assign(archi.size(), -1);
+        int32_t sorvegliati = 0;
+        for (size_t l = 0; l < archi.size(); ++l)
+            if (rete.archi[l].sorvegliato) serieDi[l] = sorvegliati++;
+        intervallo.assign(static_cast<size_t>(sorvegliati), {});
 
         inc = costruisciIncroci(rete);
         contiManovre.assign(inc.manovre.size(), {});
@@ -371,7 +378,7 @@ struct Simulazione::Dati {
                         tempo = std::max(tempo, t - static_cast<double>(cs[0].tIn) + a.tLibero);
                 }
             }
-            if (a.coda >= 0) tempo += code[a.coda].size() * freddi[i].headway / a.corsie;
+            if (a.coda >= 0) tempo += code[a.coda].size() * freddi[i].headway() / a.corsie;
             c[i] = tempo;
         }
         return c;
@@ -523,7 +530,7 @@ struct Simulazione::Dati {
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
                 double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c, a.sJam)) -
-                           pretesePer(corsie[c]) * freddi[b].hvc;
+                           pretesePer(corsie[c]) * freddi[b].hvc();
                 if (s > meglio) {
                     meglio = s;
                     scelta = k;
@@ -641,7 +648,7 @@ struct Simulazione::Dati {
                     for (int k = da; k <= a_; ++k) {
                         uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                         // The origin feeds each lane no faster than its capacity.
-                        if (t - ultimoIngresso[c] < freddi[l].headway - 1e-6) continue;
+                        if (t - ultimoIngresso[c] < freddi[l].headway() - 1e-6) continue;
                         double gap =
                             corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
                         if (gap <= 0) continue;
@@ -660,7 +667,7 @@ struct Simulazione::Dati {
                 double x = 0, u = velocitaMassima(a, pes);
                 if (std::isfinite(meglioGap)) {
                     const Posto& ultimo = corsie[c].back();
-                    if (meglioGap < freddi[l].hvc)
+                    if (meglioGap < freddi[l].hvc())
                         x = std::min(0.0, meglioGap - spaziatura(a, std::min<double>(
                                                                         ultimo.u, freddi[l].vc)));
                     u = std::min(u, velocitaEquilibrio(a, meglioGap - x));
@@ -815,7 +822,7 @@ struct Simulazione::Dati {
         if (a.inCodeAttive) {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
-                double tw = ritardo + traversata + i * freddi[l].headway;
+                double tw = ritardo + traversata + i * freddi[l].headway();
                 if (tw < orizzonte && tw > giaPassato &&
                     seguePer(veicoli[coda[i]], verso, catena, n))
                     return kTraffico;
@@ -1232,9 +1239,11 @@ struct Simulazione::Dati {
         ++s.usciti;
         s.sommaTempi += tempo;
         s.sommaRitardi += tempo - libero;
-        Intervallo& iv = intervallo[l];
-        ++iv.usciti;
-        iv.sommaTempi += tempo;
+        if (serieDi[l] >= 0) {
+            Intervallo& iv = intervallo[serieDi[l]];
+            ++iv.usciti;
+            iv.sommaTempi += tempo;
+        }
         const Veicolo& v = veicoli[idDi(f)];
         if (v.prossimo != kNessuno) {
             const uint32_t mi = inc.manovra(l, v.prossimo);
@@ -1296,8 +1305,8 @@ struct Simulazione::Dati {
 
     void chiudiIntervallo() {
         for (size_t l = 0; l < archi.size(); ++l) {
-            if (!rete.archi[l].sorvegliato) continue;
-            const Intervallo& iv = intervallo[l];
+            if (serieDi[l] < 0) continue;
+            const Intervallo& iv = intervallo[serieDi[l]];
             PuntoSerie p;
             p.arco = static_cast<int>(l);
             p.intervallo = numeroIntervallo + 1;
@@ -1451,7 +1460,8 @@ std::size_t Simulazione::byteModello() const {
     for (const auto& c : d->code) b += c.byte() + sizeof(c);
     b += d->rotte->byte();
     b += d->archi.capacity() *
-         (sizeof(ArcoSim) + sizeof(ArcoFreddo) + sizeof(double) + sizeof(Intervallo));
+         (sizeof(ArcoSim) + sizeof(ArcoFreddo) + sizeof(double) + sizeof(int32_t));
+    b += d->intervallo.capacity() * sizeof(Intervallo);
     b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
     b += d->inc.cedeA.capacity() * sizeof(Conflitto);
     b +=

@@ -12,13 +12,15 @@ namespace intgrats {
 
 constexpr double kPasso = 0.1;  // s
 
+// Counts fit 32 bits: a vehicle's route passes a link once and a run has at most 1e8 vehicles.
 struct StatArco {
-    long long entrati = 0, usciti = 0;
-    long long pesantiEntrati = 0;
+    uint32_t entrati = 0, usciti = 0;
+    uint32_t pesantiEntrati = 0;
+    int codaMax = 0;
     double vehSecondi = 0, vehMetri = 0;
     double sommaTempi = 0, sommaRitardi = 0;  // over the vehicles that left
-    int codaMax = 0;
 };
+static_assert(sizeof(StatArco) == 48);
 
 struct StatOD {
     long long generati = 0, arrivati = 0, nonGenerati = 0;
