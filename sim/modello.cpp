@@ -165,6 +165,10 @@ inline double velocitaMassima(const ArcoSim& a, bool pes) {
 // Free-flow time over a link for a car or a heavy vehicle: delays count from there.
 inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassima(a, pes); }
 
+// Below each class's least acceleration by far more than rounding.
+constexpr double kAccSotto[kClassi] = {kClassiVeicolo[0].accMin - 1e-6,
+                                       kClassiVeicolo[1].accMin - 1e-6};
+
 inline double accelerazione(const ArcoSim& a, double u, bool pes) {
     const ClasseVeicolo& c = kClassiVeicolo[pes ? 1 : 0];
     return c.accMax - (c.accMax - c.accMin) * std::min(1.0, u / velocitaMassima(a, pes));
@@ -1132,8 +1136,13 @@ struct Simulazione::Dati {
             double vehMetri = 0;
             long long veicoliPasso = 0;
             int tardi = 0;
+            // Entered before this, a vehicle is late: counted in the queue. A heavy vehicle's
+            // own threshold costs a division, so only heavy vehicles ask for it.
             const float soglia = static_cast<float>(tFine - a.tLibero);
-            const float sogliaPes = static_cast<float>(tFine - tLiberoDi(a, true));
+            auto tardivo = [&](const Posto& p) {
+                return pesante(p) ? p.tIn < static_cast<float>(tFine - tLiberoDi(a, true))
+                                  : p.tIn < soglia;
+            };
             bool vuoto = true;
             for (int k = 0; k < a.corsie; ++k) {
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -1164,8 +1173,17 @@ struct Simulazione::Dati {
                     const bool pes = pesante(v);
                     const double ve =
                         capoVecchio == kInf ? a.velLibera : velocitaEquilibrio(a, capoVecchio - x);
-                    double un = std::min(ve, u + accelerazione(a, u, pes) * kPasso);
-                    if (capoNuovo != kInf) un = std::min(un, (capoNuovo - x - a.sJam) / kPasso);
+                    // A driver whose equilibrium speed lies below what even its least
+                    // acceleration would give takes that speed: the division in the
+                    // acceleration is spared. The margin is far above any rounding.
+                    double un = ve < u + kAccSotto[pes] * kPasso
+                                    ? ve
+                                    : std::min(ve, u + accelerazione(a, u, pes) * kPasso);
+                    if (capoNuovo != kInf) {
+                        // Ample room needs no division either: then it could not bind.
+                        const double g = capoNuovo - x - a.sJam;
+                        if (!(g > un * (kPasso * (1 + 1e-9)))) un = std::min(un, g / kPasso);
+                    }
                     un = std::max(0.0, std::min(un, velocitaMassima(a, pes)));
                     double xn = x + un * kPasso;
                     if (i > 0 && xn > a.L) xn = a.L;  // only the front vehicle may cross
@@ -1175,7 +1193,7 @@ struct Simulazione::Dati {
                     v.x = static_cast<float>(xn);
                     v.u = static_cast<float>(un);
                     vehMetri += xn - x;
-                    tardi += v.tIn < (pes ? sogliaPes : soglia);
+                    tardi += tardivo(v);
                 }
                 veicoliPasso += n;
                 Posto& f = cs[0];
@@ -1185,7 +1203,7 @@ struct Simulazione::Dati {
                         f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                     double tUscita = t + fr * kPasso;
                     vehMetri -= f.x - a.L;
-                    tardi -= f.tIn < (pesante(f) ? sogliaPes : soglia);
+                    tardi -= tardivo(f);
                     a.vehSecondi -= (1 - fr) * kPasso;
                     a.vehSecondiIv -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
