@@ -41,11 +41,12 @@ struct PuntoSerie {
 // A movement at a node as the report shows it; only movements some vehicle made.
 struct StatManovra {
     uint32_t da = 0, verso = 0;  // links
-    uint8_t svolta = 0, regola = 0;
     float tc = 0, tf = 0;
-    long long passati = 0, pesanti = 0;
-    double sommaRitardi = 0;  // on the entering link, against its free-flow time
+    uint8_t svolta = 0, regola = 0;
+    uint32_t passati = 0, pesanti = 0;  // a movement is a pair of links: see StatArco
+    double sommaRitardi = 0;            // on the entering link, against its free-flow time
 };
+static_assert(sizeof(StatManovra) == 40);
 
 struct StatPercorso {
     uint32_t od = 0;
