@@ -168,8 +168,7 @@ class Nodo_ {
 
     const Rete& rete_;
     Incroci& inc_;
-    const std::vector<uint32_t>& in_;
-    const std::vector<uint32_t>& out_;
+    const std::span<const uint32_t> in_, out_;
     bool geo_;
     std::vector<double> phiIn_, phiOut_;
     std::vector<bool> principale_;
@@ -191,14 +190,11 @@ double angoloSvolta(const Rete& r, Svolta svolta, uint32_t da, uint32_t verso) {
 Incroci costruisciIncroci(const Rete& rete) {
     Incroci inc;
     const size_t nNodi = rete.nodi.size(), nArchi = rete.archi.size();
-    inc.entranti.assign(nNodi, {});
-    inc.uscenti.assign(nNodi, {});
-    for (size_t l = 0; l < nArchi; ++l) {
-        inc.uscenti[rete.archi[l].da].push_back(static_cast<uint32_t>(l));
-        inc.entranti[rete.archi[l].a].push_back(static_cast<uint32_t>(l));
-    }
+    inc.uscenti.costruisci(nNodi, nArchi, [&](size_t l) { return rete.archi[l].da; });
+    inc.entranti.costruisci(nNodi, nArchi, [&](size_t l) { return rete.archi[l].a; });
     inc.posizioneUscente.resize(nArchi);
-    for (const auto& u : inc.uscenti) {
+    for (size_t n = 0; n < nNodi; ++n) {
+        const auto u = inc.uscenti[n];
         if (u.size() > 0xFFFF) throw std::runtime_error("troppi archi uscenti da un nodo");
         for (size_t j = 0; j < u.size(); ++j) inc.posizioneUscente[u[j]] = static_cast<uint16_t>(j);
     }

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "rete.h"
@@ -38,8 +39,31 @@ struct Manovra {
     double tf() const;
 };
 
+// Links per node, in link order, end to end in one table: a vector per node would cost more
+// than the links it holds.
+class ArchiPerNodo {
+  public:
+    // nodo(l) is link l's node.
+    template <class F>
+    void costruisci(size_t nodi, size_t archi, F nodo) {
+        inizio_.assign(nodi + 1, 0);
+        for (size_t l = 0; l < archi; ++l) ++inizio_[nodo(l) + 1];
+        for (size_t n = 0; n < nodi; ++n) inizio_[n + 1] += inizio_[n];
+        voci_.resize(archi);
+        std::vector<uint32_t> pieni(inizio_.begin(), inizio_.end() - 1);
+        for (size_t l = 0; l < archi; ++l) voci_[pieni[nodo(l)]++] = static_cast<uint32_t>(l);
+    }
+    std::span<const uint32_t> operator[](size_t n) const {
+        return {voci_.data() + inizio_[n], inizio_[n + 1] - inizio_[n]};
+    }
+    size_t size() const { return inizio_.empty() ? 0 : inizio_.size() - 1; }
+
+  private:
+    std::vector<uint32_t> inizio_, voci_;
+};
+
 struct Incroci {
-    std::vector<std::vector<uint32_t>> entranti, uscenti;  // links per node, in link order
+    ArchiPerNodo entranti, uscenti;
     std::vector<uint32_t> primaManovra;  // per link: its first movement at its end node
     std::vector<uint16_t>
         posizioneUscente;  // per link: its place among its start node's leaving links

@@ -4,10 +4,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <queue>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "anello.h"
 #include "classi.h"
@@ -42,14 +44,14 @@ inline bool pesante(const Posto& p) { return (p.id & kBitPesante) != 0; }
 const double kOltrePesante = lunghezzaOltreAuto(2);
 inline double oltre(const Posto& p) { return pesante(p) ? kOltrePesante : 0.0; }
 
+// Its O-D row comes with its route, its free-flow time so far from the links it left.
 struct Veicolo {
     float tGen;
-    float ffFatto;  // free-flow seconds of the links already left
-    uint32_t percorso;
-    uint32_t od;        // also the free-list link while the record is unused
+    uint32_t percorso;  // also the free-list link while the record is unused
     uint32_t prossimo;  // the next link on its route, kNessuno at the last
     uint32_t passo;     // index of its link in the route
 };
+static_assert(sizeof(Veicolo) == 16);
 
 // A link as the step reads it, in two cache lines. The first holds all that the claims pass and
 // the decisions at nodes read, so those touch one line per link; the second car following and
@@ -78,8 +80,11 @@ static_assert(offsetof(ArcoSim, c1) == 64, "the claims pass reads the first line
 static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
 
 struct ArcoFreddo {
-    double vc, hvc, headway;
-    int da, a, fase1, fase2;
+    double vc, c;  // speed at capacity (m/s), capacity per lane (veh/s)
+    // Spacing at capacity and headway, recomputed where used: a smaller table.
+    double hvc() const { return vc / c; }
+    double headway() const { return 1 / c; }
+    int da, a;
     bool cambio;  // may hold vehicles in a lane that does not serve their movement
 };
 
@@ -160,6 +165,10 @@ inline double velocitaMassima(const ArcoSim& a, bool pes) {
 // Free-flow time over a link for a car or a heavy vehicle: delays count from there.
 inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassima(a, pes); }
 
+// Below each class's least acceleration by far more than rounding.
+constexpr double kAccSotto[kClassi] = {kClassiVeicolo[0].accMin - 1e-6,
+                                       kClassiVeicolo[1].accMin - 1e-6};
+
 inline double accelerazione(const ArcoSim& a, double u, bool pes) {
     const ClasseVeicolo& c = kClassiVeicolo[pes ? 1 : 0];
     return c.accMax - (c.accMax - c.accMin) * std::min(1.0, u / velocitaMassima(a, pes));
@@ -217,7 +226,8 @@ struct Simulazione::Dati {
     std::vector<ContoManovra> contiManovre;
 
     Risultati ris;
-    std::vector<Intervallo> intervallo;
+    std::vector<Intervallo> intervallo;  // per surveilled link
+    std::vector<int32_t> serieDi;        // per link: into intervallo, -1 not surveilled
     int numeroIntervallo = 0;
     double inizioIntervallo = 0;
     int inRete = 0, inAttesa = 0;
@@ -230,16 +240,12 @@ struct Simulazione::Dati {
         passiTotali = static_cast<long long>(std::ceil(rete.durata / kPasso - 1e-9));
         uint32_t nCorsie = 0;
         // Sized once: grown by doubling, the tables would hold up to twice the network.
-        size_t corsieTotali = 0, segnalati = 0;
-        for (const Arco& r : rete.archi) {
-            corsieTotali += static_cast<size_t>(r.corsie);
-            segnalati += r.semaforo >= 0;
-        }
+        size_t corsieTotali = 0;
+        for (const Arco& r : rete.archi) corsieTotali += static_cast<size_t>(r.corsie);
         archi.reserve(rete.archi.size());
         freddi.reserve(rete.archi.size());
         tLibero.reserve(rete.archi.size());
         arcoDiCorsia.reserve(corsieTotali);
-        segnali.reserve(segnalati);
         for (size_t i = 0; i < rete.archi.size(); ++i) {
             const Arco& r = rete.archi[i];
             ArcoSim a{};
@@ -252,15 +258,12 @@ struct Simulazione::Dati {
             a.c3 = 1 / c - a.vf / (kj * vc * vc);
             a.sJam = 1 / kj;
             f.vc = vc;
-            f.hvc = vc / c;
-            f.headway = 1 / c;
+            f.c = c;
             a.tLibero = a.L / a.vf;
             a.velLibera = velocitaEquilibrio(a, kInf);
             a.primaCorsia = nCorsie;
             a.corsie = static_cast<int16_t>(r.corsie);
             a.semaforo = r.semaforo;
-            f.fase1 = r.fase1;
-            f.fase2 = r.fase2;
             f.da = r.da;
             f.a = r.a;
             a.coda = -1;
@@ -276,23 +279,39 @@ struct Simulazione::Dati {
         pretese.reserve(nCorsie);
         trasferimenti.reserve(nCorsie);
 
-        // Each signalised link keeps its own phases beside it: a front vehicle asks every step.
+        // Links shown the same phases of one signal share what it shows them (a signal's arms
+        // come in pairs); each link keeps the answer beside it, as a front vehicle asks every step.
+        std::map<std::tuple<int, int, int>, int> gia;
         for (size_t l = 0; l < archi.size(); ++l) {
             ArcoSim& a = archi[l];
             if (a.semaforo < 0) continue;
-            const int i = static_cast<int>(segnali.size());
-            segnali.emplace_back(rete.semafori[a.semaforo], freddi[l].fase1, freddi[l].fase2);
-            a.semaforo = i;
+            const Arco& r = rete.archi[l];
+            auto [it, nuovo] = gia.try_emplace({a.semaforo, r.fase1, r.fase2},
+                                               static_cast<int>(segnali.size()));
+            if (nuovo) segnali.emplace_back(rete.semafori[a.semaforo], r.fase1, r.fase2);
+            a.semaforo = it->second;
         }
 
         ris.archi.assign(archi.size(), {});
         ris.od.assign(rete.od.size(), {});
-        intervallo.assign(archi.size(), {});
+        serieDi.assign(archi.size(), -1);
+        int32_t sorvegliati = 0;
+        for (size_t l = 0; l < archi.size(); ++l)
+            if (rete.archi[l].sorvegliato) serieDi[l] = sorvegliati++;
+        intervallo.assign(static_cast<size_t>(sorvegliati), {});
 
         inc = costruisciIncroci(rete);
         contiManovre.assign(inc.manovre.size(), {});
         ultimoPassaggio.assign(inc.manovre.size(), -1e9f);
         rotte = std::make_unique<Instradamento>(rete, inc, tLibero);
+
+        // The vehicle table for the whole demand at once: grown by doubling it would be copied,
+        // old and new held together for a moment, and pages never written cost nothing.
+        double domandaTotale = 0;
+        for (const RigaOD& o : rete.od)
+            domandaTotale +=
+                o.flusso * std::max(0.0, std::min(o.fine, rete.durata) - o.inizio) / 3600;
+        veicoli.reserve(static_cast<size_t>(std::min(domandaTotale * 1.05 + 64, 4e6)));
 
         generatori.resize(rete.od.size());
         for (size_t i = 0; i < rete.od.size(); ++i) {
@@ -321,6 +340,10 @@ struct Simulazione::Dati {
 
         // Lanes are marked for the demand of the first routes, as an engineer would.
         std::vector<double> domanda(inc.manovre.size(), 0);
+        size_t nPercorsi = 0;
+        for (size_t i = 0; i < rete.od.size(); ++i)
+            if (!generatori[i].senzaPercorso) nPercorsi += rotte->quote(i).size();
+        ris.percorsi.reserve(nPercorsi);
         for (size_t i = 0; i < rete.od.size(); ++i) {
             if (generatori[i].senzaPercorso) continue;
             for (const auto& q : rotte->quote(i)) {
@@ -359,7 +382,7 @@ struct Simulazione::Dati {
                         tempo = std::max(tempo, t - static_cast<double>(cs[0].tIn) + a.tLibero);
                 }
             }
-            if (a.coda >= 0) tempo += code[a.coda].size() * freddi[i].headway / a.corsie;
+            if (a.coda >= 0) tempo += code[a.coda].size() * freddi[i].headway() / a.corsie;
             c[i] = tempo;
         }
         return c;
@@ -368,12 +391,21 @@ struct Simulazione::Dati {
     const std::vector<uint32_t>& strada(const Veicolo& v) const {
         return rotte->percorso(v.percorso).archi;
     }
+    uint32_t odDi(const Veicolo& v) const { return rotte->percorso(v.percorso).riga; }
+
+    // Free-flow seconds of the links a vehicle has left, summed as it left them.
+    float ffFatto(const Veicolo& v, bool pes) const {
+        const auto& s = strada(v);
+        float f = 0;
+        for (uint32_t k = 0; k < v.passo; ++k) f += static_cast<float>(tLiberoDi(archi[s[k]], pes));
+        return f;
+    }
 
     // ---- vehicles -----------------------------------------------------------------------
     uint32_t nuovoVeicolo() {
         if (liberi != kNessuno) {
             uint32_t id = liberi;
-            liberi = veicoli[id].od;
+            liberi = veicoli[id].percorso;
             return id;
         }
         if (veicoli.size() >= kBitPesante) throw std::runtime_error("troppi veicoli nella rete");
@@ -384,7 +416,7 @@ struct Simulazione::Dati {
     void liberaVeicolo(uint32_t id) {
         Veicolo& v = veicoli[id];
         rotte->lascia(v.percorso);
-        v.od = liberi;
+        v.percorso = liberi;
         liberi = id;
     }
 
@@ -408,9 +440,7 @@ struct Simulazione::Dati {
                 uint32_t id = nuovoVeicolo();
                 Veicolo& v = veicoli[id];
                 v.tGen = static_cast<float>(g.prossimo);
-                v.ffFatto = 0;
                 v.percorso = rotte->assegna(i);
-                v.od = i;
                 v.passo = 0;
                 const auto& s = strada(v);
                 v.prossimo = s.size() > 1 ? s[1] : kNessuno;
@@ -504,7 +534,7 @@ struct Simulazione::Dati {
             for (int k = da; k <= a_; ++k) {
                 uint32_t c = archi[b].primaCorsia + static_cast<uint32_t>(k);
                 double s = (corsie[c].empty() ? archi[b].L + 1e6 : spazio(c, a.sJam)) -
-                           pretesePer(corsie[c]) * freddi[b].hvc;
+                           pretesePer(corsie[c]) * freddi[b].hvc();
                 if (s > meglio) {
                     meglio = s;
                     scelta = k;
@@ -607,7 +637,7 @@ struct Simulazione::Dati {
             while (!coda.empty()) {
                 uint32_t id = coda.front();
                 const Veicolo& v = veicoli[id];
-                bool pes = rete.od[v.od].classe == 2;
+                bool pes = rete.od[odDi(v)].classe == 2;
                 int lo, hi;
                 corsieAmmesse(a, manovraVerso(l, v.prossimo), lo, hi);
                 int scelta = -1;
@@ -622,7 +652,7 @@ struct Simulazione::Dati {
                     for (int k = da; k <= a_; ++k) {
                         uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                         // The origin feeds each lane no faster than its capacity.
-                        if (t - ultimoIngresso[c] < freddi[l].headway - 1e-6) continue;
+                        if (t - ultimoIngresso[c] < freddi[l].headway() - 1e-6) continue;
                         double gap =
                             corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
                         if (gap <= 0) continue;
@@ -641,7 +671,7 @@ struct Simulazione::Dati {
                 double x = 0, u = velocitaMassima(a, pes);
                 if (std::isfinite(meglioGap)) {
                     const Posto& ultimo = corsie[c].back();
-                    if (meglioGap < freddi[l].hvc)
+                    if (meglioGap < freddi[l].hvc())
                         x = std::min(0.0, meglioGap - spaziatura(a, std::min<double>(
                                                                         ultimo.u, freddi[l].vc)));
                     u = std::min(u, velocitaEquilibrio(a, meglioGap - x));
@@ -796,7 +826,7 @@ struct Simulazione::Dati {
         if (a.inCodeAttive) {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
-                double tw = ritardo + traversata + i * freddi[l].headway;
+                double tw = ritardo + traversata + i * freddi[l].headway();
                 if (tw < orizzonte && tw > giaPassato &&
                     seguePer(veicoli[coda[i]], verso, catena, n))
                     return kTraffico;
@@ -1106,8 +1136,13 @@ struct Simulazione::Dati {
             double vehMetri = 0;
             long long veicoliPasso = 0;
             int tardi = 0;
+            // Entered before this, a vehicle is late: counted in the queue. A heavy vehicle's
+            // own threshold costs a division, so only heavy vehicles ask for it.
             const float soglia = static_cast<float>(tFine - a.tLibero);
-            const float sogliaPes = static_cast<float>(tFine - tLiberoDi(a, true));
+            auto tardivo = [&](const Posto& p) {
+                return pesante(p) ? p.tIn < static_cast<float>(tFine - tLiberoDi(a, true))
+                                  : p.tIn < soglia;
+            };
             bool vuoto = true;
             for (int k = 0; k < a.corsie; ++k) {
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -1138,8 +1173,17 @@ struct Simulazione::Dati {
                     const bool pes = pesante(v);
                     const double ve =
                         capoVecchio == kInf ? a.velLibera : velocitaEquilibrio(a, capoVecchio - x);
-                    double un = std::min(ve, u + accelerazione(a, u, pes) * kPasso);
-                    if (capoNuovo != kInf) un = std::min(un, (capoNuovo - x - a.sJam) / kPasso);
+                    // A driver whose equilibrium speed lies below what even its least
+                    // acceleration would give takes that speed: the division in the
+                    // acceleration is spared. The margin is far above any rounding.
+                    double un = ve < u + kAccSotto[pes] * kPasso
+                                    ? ve
+                                    : std::min(ve, u + accelerazione(a, u, pes) * kPasso);
+                    if (capoNuovo != kInf) {
+                        // Ample room needs no division either: then it could not bind.
+                        const double g = capoNuovo - x - a.sJam;
+                        if (!(g > un * (kPasso * (1 + 1e-9)))) un = std::min(un, g / kPasso);
+                    }
                     un = std::max(0.0, std::min(un, velocitaMassima(a, pes)));
                     double xn = x + un * kPasso;
                     if (i > 0 && xn > a.L) xn = a.L;  // only the front vehicle may cross
@@ -1149,7 +1193,7 @@ struct Simulazione::Dati {
                     v.x = static_cast<float>(xn);
                     v.u = static_cast<float>(un);
                     vehMetri += xn - x;
-                    tardi += v.tIn < (pes ? sogliaPes : soglia);
+                    tardi += tardivo(v);
                 }
                 veicoliPasso += n;
                 Posto& f = cs[0];
@@ -1159,7 +1203,7 @@ struct Simulazione::Dati {
                         f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                     double tUscita = t + fr * kPasso;
                     vehMetri -= f.x - a.L;
-                    tardi -= f.tIn < (pesante(f) ? sogliaPes : soglia);
+                    tardi -= tardivo(f);
                     a.vehSecondi -= (1 - fr) * kPasso;
                     a.vehSecondiIv -= (1 - fr) * kPasso;
                     esci(l, f, tUscita);
@@ -1213,11 +1257,12 @@ struct Simulazione::Dati {
         ++s.usciti;
         s.sommaTempi += tempo;
         s.sommaRitardi += tempo - libero;
-        Intervallo& iv = intervallo[l];
-        ++iv.usciti;
-        iv.sommaTempi += tempo;
-        Veicolo& v = veicoli[idDi(f)];
-        v.ffFatto += static_cast<float>(libero);
+        if (serieDi[l] >= 0) {
+            Intervallo& iv = intervallo[serieDi[l]];
+            ++iv.usciti;
+            iv.sommaTempi += tempo;
+        }
+        const Veicolo& v = veicoli[idDi(f)];
         if (v.prossimo != kNessuno) {
             const uint32_t mi = inc.manovra(l, v.prossimo);
             ultimoPassaggio[mi] = static_cast<float>(tUscita);
@@ -1230,12 +1275,13 @@ struct Simulazione::Dati {
 
     void arriva(uint32_t id, double tArrivo) {
         Veicolo& v = veicoli[id];
-        StatOD& s = ris.od[v.od];
+        const uint32_t od = odDi(v);
+        StatOD& s = ris.od[od];
         double tempo = tArrivo - v.tGen;
         ++s.arrivati;
         s.sommaTempi += tempo;
         double libero = rotte->percorso(v.percorso).tLibero;
-        if (rete.od[v.od].classe == 2) {
+        if (rete.od[od].classe == 2) {
             libero = 0;
             for (uint32_t l : strada(v)) libero += tLiberoDi(archi[l], true);
         }
@@ -1277,8 +1323,8 @@ struct Simulazione::Dati {
 
     void chiudiIntervallo() {
         for (size_t l = 0; l < archi.size(); ++l) {
-            if (!rete.archi[l].sorvegliato) continue;
-            const Intervallo& iv = intervallo[l];
+            if (serieDi[l] < 0) continue;
+            const Intervallo& iv = intervallo[serieDi[l]];
             PuntoSerie p;
             p.arco = static_cast<int>(l);
             p.intervallo = numeroIntervallo + 1;
@@ -1332,7 +1378,7 @@ struct Simulazione::Dati {
             const ArcoSim& a = archi[arcoDiCorsia[c]];
             for (uint32_t i = 0; i < corsie[c].size(); ++i) {
                 const Posto& p = corsie[c][i];
-                ff += veicoli[idDi(p)].ffFatto +
+                ff += ffFatto(veicoli[idDi(p)], pesante(p)) +
                       std::min<double>(p.x, a.L) / velocitaMassima(a, pesante(p));
             }
         }
@@ -1357,10 +1403,14 @@ struct Simulazione::Dati {
         ris.inRete = inRete;
         ris.inAttesa = inAttesa;
         for (const auto& cs : corsie)
-            for (uint32_t i = 0; i < cs.size(); ++i) ++ris.od[veicoli[idDi(cs[i])].od].inRete;
+            for (uint32_t i = 0; i < cs.size(); ++i) ++ris.od[odDi(veicoli[idDi(cs[i])])].inRete;
         for (const auto& coda : code)
-            for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[veicoli[coda[i]].od].inAttesa;
+            for (uint32_t i = 0; i < coda.size(); ++i) ++ris.od[odDi(veicoli[coda[i]])].inAttesa;
 
+        // Reserved to size: these tables come at the end of the run, when all else is still held.
+        ris.manovre.reserve(static_cast<size_t>(
+            std::count_if(contiManovre.begin(), contiManovre.end(),
+                          [](const ContoManovra& c) { return c.passati > 0; })));
         for (uint32_t l = 0; l < archi.size(); ++l) {
             const auto& uscenti = inc.uscenti[freddi[l].a];
             for (size_t j = 0; j < uscenti.size(); ++j) {
@@ -1428,7 +1478,8 @@ std::size_t Simulazione::byteModello() const {
     for (const auto& c : d->code) b += c.byte() + sizeof(c);
     b += d->rotte->byte();
     b += d->archi.capacity() *
-         (sizeof(ArcoSim) + sizeof(ArcoFreddo) + sizeof(double) + sizeof(Intervallo));
+         (sizeof(ArcoSim) + sizeof(ArcoFreddo) + sizeof(double) + sizeof(int32_t));
+    b += d->intervallo.capacity() * sizeof(Intervallo);
     b += d->inc.manovre.capacity() * (sizeof(Manovra) + sizeof(ContoManovra));
     b += d->inc.cedeA.capacity() * sizeof(Conflitto);
     b +=

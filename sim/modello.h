@@ -12,13 +12,15 @@ namespace intgrats {
 
 constexpr double kPasso = 0.1;  // s
 
+// Counts fit 32 bits: a vehicle's route passes a link once and a run has at most 1e8 vehicles.
 struct StatArco {
-    long long entrati = 0, usciti = 0;
-    long long pesantiEntrati = 0;
+    uint32_t entrati = 0, usciti = 0;
+    uint32_t pesantiEntrati = 0;
+    int codaMax = 0;
     double vehSecondi = 0, vehMetri = 0;
     double sommaTempi = 0, sommaRitardi = 0;  // over the vehicles that left
-    int codaMax = 0;
 };
+static_assert(sizeof(StatArco) == 48);
 
 struct StatOD {
     long long generati = 0, arrivati = 0, nonGenerati = 0;
@@ -39,11 +41,12 @@ struct PuntoSerie {
 // A movement at a node as the report shows it; only movements some vehicle made.
 struct StatManovra {
     uint32_t da = 0, verso = 0;  // links
-    uint8_t svolta = 0, regola = 0;
     float tc = 0, tf = 0;
-    long long passati = 0, pesanti = 0;
-    double sommaRitardi = 0;  // on the entering link, against its free-flow time
+    uint8_t svolta = 0, regola = 0;
+    uint32_t passati = 0, pesanti = 0;  // a movement is a pair of links: see StatArco
+    double sommaRitardi = 0;            // on the entering link, against its free-flow time
 };
+static_assert(sizeof(StatManovra) == 40);
 
 struct StatPercorso {
     uint32_t od = 0;

@@ -96,7 +96,7 @@ bool Instradamento::cerca(size_t riga, const std::vector<double>& costo,
     return true;
 }
 
-uint32_t Instradamento::nuovo(std::vector<uint32_t> strada) {
+uint32_t Instradamento::nuovo(size_t riga, std::vector<uint32_t> strada) {
     uint32_t id;
     if (!liberi_.empty()) {
         id = liberi_.back();
@@ -107,6 +107,7 @@ uint32_t Instradamento::nuovo(std::vector<uint32_t> strada) {
     }
     Percorso& p = percorsi_[id];
     p.archi = std::move(strada);
+    p.riga = static_cast<uint32_t>(riga);
     p.tLibero = 0;
     for (uint32_t l : p.archi) p.tLibero += tLibero_[l];
     p.riferimenti = 0;
@@ -125,7 +126,7 @@ bool Instradamento::iniziale(size_t riga) {
     std::vector<uint32_t> strada;
     if (!cerca(riga, tLibero_, strada)) return false;
     Riga& r = righe_[riga];
-    r.quote = {{nuovo(std::move(strada)), 1.0, 0}};
+    r.quote = {{nuovo(riga, std::move(strada)), 1.0, 0}};
     r.assegnati = {0};
     r.totale = 0;
     return true;
@@ -153,7 +154,7 @@ void Instradamento::aggiorna(const std::vector<double>& costo) {
                     libera(r.quote[via].percorso);
                     r.quote.erase(r.quote.begin() + static_cast<long>(via));
                 }
-                r.quote.push_back({nuovo(strada), 0.0, 0});
+                r.quote.push_back({nuovo(i, strada), 0.0, 0});
             }
         }
         tempo.assign(r.quote.size(), 0);

@@ -15,6 +15,7 @@ namespace intgrats {
 struct Percorso {
     std::vector<uint32_t> archi;
     double tLibero = 0;
+    uint32_t riga = 0;  // its O-D row
     int riferimenti = 0;   // vehicles on it
     bool attuale = false;  // still in its row's set
 };
@@ -55,7 +56,7 @@ class Instradamento {
     };
 
     bool cerca(size_t riga, const std::vector<double>& costo, std::vector<uint32_t>& strada);
-    uint32_t nuovo(std::vector<uint32_t> strada);
+    uint32_t nuovo(size_t riga, std::vector<uint32_t> strada);
     void libera(uint32_t id);
 
     const Rete& rete_;

@@ -604,10 +604,16 @@ void leggiRete(const fs::path& master, Rete& rete, Diagnostica& diag) {
     // Each table is read as far as its references allow, so one run lists as many faults as it can.
     std::map<std::string, int> iNodi, iArchi;
     std::map<long long, int> iSem;
+    // Each table's lines go once read, so what the next one keeps can take their place.
+    auto via = [](Tabella& t) { std::vector<std::string>().swap(t.righe); };
     if (okNodi) leggiNodi(tNodi, rete, diag, iNodi);
+    via(tNodi);
     if (okSem) leggiSemafori(tSem, rete, diag, iSem);
+    via(tSem);
     if (okArchi && okNodi) leggiArchi(tArchi, rete, diag, iNodi, iSem, iArchi);
+    via(tArchi);
     if (okOD && okNodi) leggiOD(tOD, rete, diag, iNodi);
+    via(tOD);
     if (okInc && okArchi) leggiIncidenti(tInc, rete, diag, iArchi);
     if (rete.durata > 0) controllaTotali(rete, nomeMaster, diag);
 }
