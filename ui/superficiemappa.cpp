@@ -243,6 +243,30 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
         p.setPen(penna);
         p.drawLines(linee_.data() + da, quante);
     }
+
+    // The direction of travel: a chevron three quarters along each arc long enough on screen
+    // to hold it, since a one-way street has no twin beside it to tell its direction. Away
+    // from the middle, where the hint and the colour are read.
+    frecce_.clear();
+    for (size_t k = 0; k < quanti; ++k) {
+        const int i = tutti ? int(k) : vicini_[k];
+        const ArcoMappa& a = archi[size_t(i)];
+        const QPointF sc = a.normale * scostamento(i);
+        const QPointF inizio = a.da * s + o + sc, d = (a.a - a.da) * s;
+        const double lunghezza = std::hypot(d.x(), d.y());
+        const double h = std::clamp(1.2 * larghezza(i), 5.0, 10.0);
+        if (lunghezza < 6 * h) continue;
+        const QPointF u = d / lunghezza, n(-u.y(), u.x());
+        const QPointF punta = inizio + 0.75 * d + u * (h / 2);
+        frecce_.emplace_back(punta - u * h + n * (0.6 * h), punta);
+        frecce_.emplace_back(punta - u * h - n * (0.6 * h), punta);
+    }
+    if (frecce_.empty()) return;
+    penna.setColor(QColor(0, 0, 0, 170));
+    penna.setWidthF(1.5);
+    penna.setCapStyle(Qt::RoundCap);
+    p.setPen(penna);
+    p.drawLines(frecce_.data(), int(frecce_.size()));
 }
 
 QImage SuperficieMappa::immagine() {

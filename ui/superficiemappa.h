@@ -73,7 +73,7 @@ class SuperficieMappa : public QWidget {
 
     QImage tenuta_;  // the drawn map, valid while !sporca_
     bool sporca_ = true;
-    std::vector<QLineF> linee_;
+    std::vector<QLineF> linee_, frecce_;
     std::vector<unsigned short> gruppoDi_;
     std::vector<int> inizioGruppo_, posto_;
     mutable std::vector<int> vicini_;

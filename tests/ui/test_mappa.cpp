@@ -37,6 +37,7 @@ struct Visto {
     QColor andata, ritorno;  // the two directions of the two-way road
     double distanzaVersi = 0;
     bool versiDistinti = false;
+    double segnoAndata = -1, segnoRitorno = -1;  // where each one's direction mark lies
     QString suggerimento;
     bool grafico = false;
     int puntiGrafico = 0;
@@ -167,6 +168,31 @@ class TestMappa : public QObject {
         QTest::mouseRelease(s, Qt::LeftButton, {}, da + QPoint(30, 20));
         v.trascinato = s->arcoIn(QPointF(da + QPoint(30, 20))) == libero;
         s->adatta();
+        // Along an arc, from its start (0) to its end (1), the mean place of the pixels on its
+        // line much darker than its middle: the mark of its direction of travel.
+        auto segno = [&](int arco) {
+            const QImage img = s->immagine();
+            const ArcoMappa& a = m->modello().archi()[size_t(arco)];
+            const QPointF mezzo = s->puntoArco(arco);
+            const QPointF d = s->vista().schermo(a.a) - s->vista().schermo(a.da);
+            auto luce = [&](QPointF q) {
+                return QColor(img.pixel(int(std::floor(q.x())), int(std::floor(q.y()))))
+                    .lightnessF();
+            };
+            const double chiaro = luce(mezzo);
+            double somma = 0;
+            int scuri = 0;
+            for (int k = 5; k <= 195; ++k) {
+                const QPointF q = mezzo + (k / 200.0 - 0.5) * d;
+                if (luce(q) < 0.6 * chiaro) {
+                    somma += k / 200.0;
+                    ++scuri;
+                }
+            }
+            return scuri ? somma / scuri : -1.0;
+        };
+        v.segnoAndata = segno(andata);
+        v.segnoRitorno = segno(ritorno);
         // A corner of the background, away from the arcs and the legend.
         v.sfondo = QColor(s->immagine().pixel(s->vista().schermo(QPointF(690, 10)).toPoint()));
 
@@ -229,6 +255,9 @@ class TestMappa : public QObject {
                  qPrintable(v.andata.name() + v.ritorno.name()));
         QVERIFY2(v.distanzaVersi >= 3, qPrintable(QString::number(v.distanzaVersi)));
         QVERIFY(v.versiDistinti);
+        // Each direction of the road carries its mark toward its own end.
+        QVERIFY2(v.segnoAndata > 0.6, qPrintable(QString::number(v.segnoAndata)));
+        QVERIFY2(v.segnoRitorno > 0.6, qPrintable(QString::number(v.segnoRitorno)));
         QVERIFY2(v.suggerimento.startsWith(QStringLiteral("Arco 2: da 2 a 3")),
                  qPrintable(v.suggerimento));
         QVERIFY2(v.suggerimento.contains(QStringLiteral("Velocità:")), qPrintable(v.suggerimento));
