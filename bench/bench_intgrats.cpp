@@ -1,7 +1,10 @@
-// bench_intgrats [--breve | --citta] [--tieni] [--senza-sumo]: a signalised grid run by intgrats,
-// and by SUMO when it is installed. Prints vehicle updates per second, peak memory per vehicle in
-// the network, and the ratio. --citta runs a 100 x 100 grid with an O-D row from every node, with
-// route choice 0 and 1, against the goals: half the small grid's rate, route choice 1 within 1.3 x.
+// bench_intgrats [--breve | --citta [--lato N]] [--ripeti K] [--tieni] [--senza-sumo]: a
+// signalised grid run by intgrats, and by SUMO when it is installed. Prints vehicle updates per
+// second, peak memory per vehicle in the network, and the ratio. --citta runs a 100 x 100 grid
+// with an O-D row from every node, with route choice 0 and 1, against the goals: half the small
+// grid's rate, route choice 1 within 1.3 x. --lato N puts the same demand pattern (as dense per
+// node) on an N x N grid, which tells the cost of sparse traffic from the cost of a large
+// network. --ripeti K reports the fastest of K runs of each case.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -313,6 +316,24 @@ Misura esegui(const fs::path& cartella) {
     return m;
 }
 
+// The fastest of `volte` runs: on a shared machine the others measure the neighbours too. The
+// memory figures come from the first run, as later ones start with the heap the first one left.
+Misura migliore(const fs::path& cartella, int volte) {
+    Misura prima = esegui(cartella), meglio = prima;
+    for (int k = 1; k < volte && prima.ok; ++k) {
+        Misura m = esegui(cartella);
+        if (!m.ok || m.aggiornamenti != prima.aggiornamenti) {
+            std::fprintf(stderr, "le ripetizioni non danno lo stesso risultato\n");
+            meglio.ok = false;
+            break;
+        }
+        if (m.cpu < meglio.cpu) meglio = m;
+    }
+    meglio.perVeicolo = prima.perVeicolo;
+    meglio.modelloPerVeicolo = prima.modelloPerVeicolo;
+    return meglio;
+}
+
 void stampa(const char* nome, const Misura& m) {
     std::printf("%s: %.2f s di calcolo (%.2f s di processore), %lld aggiornamenti di veicolo\n",
                 nome, m.secondi, m.cpu, m.aggiornamenti);
@@ -336,10 +357,10 @@ fs::path cartellaNuova() {
     return modello;
 }
 
-int citta(bool tieni, bool breve) {
+int citta(bool tieni, bool breve, int lato, int volte) {
     // --breve: ten minutes of both, for a quick look.
     Griglia piccola{20, 0.3, breve ? 600.0 : 3600.0, 240, 5};
-    Griglia g{100, 0.3, breve ? 600.0 : 3600.0, 10, 0, true, 0};
+    Griglia g{lato, 0.3, breve ? 600.0 : 3600.0, 10, 0, true, 0};
     std::printf(
         "citta: griglia %d x %d (%d archi a una corsia di %.0f m), %d righe O-D da %.0f "
         "veic/h, %.0f s simulati; confronto con la griglia %d x %d\n",
@@ -347,14 +368,14 @@ int citta(bool tieni, bool breve) {
         piccola.n);
     fs::path cp = cartellaNuova();
     Rete_(piccola).scriviIntgrats(cp);
-    Misura mp = esegui(cp);
+    Misura mp = migliore(cp, volte);
     stampa("griglia piccola", mp);
     Misura m[2];
     for (int scelta = 0; scelta < 2; ++scelta) {
         g.scelta = scelta;
         fs::path c = cartellaNuova();
         Rete_(g).scriviIntgrats(c);
-        m[scelta] = esegui(c);
+        m[scelta] = migliore(c, volte);
         stampa(scelta == 0 ? "citta, scelta del percorso 0" : "citta, scelta del percorso 1",
                m[scelta]);
         std::error_code ec;
@@ -382,13 +403,31 @@ int citta(bool tieni, bool breve) {
 int main(int argc, char** argv) {
     bool breve = false, tieni = false, grande = false;  // --tieni keeps the generated files
     bool senzaSumo = false;
+    int lato = 100, volte = 1;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--ripeti" && i + 1 < argc) {
+            volte = std::atoi(argv[++i]);
+            if (volte < 1 || volte > 100) {
+                std::fprintf(stderr, "--ripeti: da 1 a 100 volte\n");
+                return 2;
+            }
+            continue;
+        }
+        if (std::string(argv[i]) == "--lato" && i + 1 < argc) {
+            lato = std::atoi(argv[++i]);
+            if (lato < 3 || lato > 1000) {
+                std::fprintf(stderr, "--lato: da 3 a 1000 nodi per lato\n");
+                return 2;
+            }
+            continue;
+        }
         senzaSumo |= std::string(argv[i]) == "--senza-sumo";
         breve |= std::string(argv[i]) == "--breve";
         tieni |= std::string(argv[i]) == "--tieni";
         grande |= std::string(argv[i]) == "--citta";
     }
-    if (grande) return citta(tieni, breve);
+    if (volte > 1) std::printf("di ogni caso il più rapido di %d esecuzioni\n", volte);
+    if (grande) return citta(tieni, breve, lato, volte);
     Griglia g = breve ? Griglia{10, 0.3, 600, 240, 3} : Griglia{20, 0.3, 3600, 240, 5};
 
     fs::path cartella = cartellaNuova();
@@ -399,7 +438,7 @@ int main(int argc, char** argv) {
         "griglia %d x %d, archi a una corsia di %.0f m, semafori agli incroci interni, %.0f s "
         "simulati a passi di %.1f s\n",
         g.n, g.n, g.passoKm * 1000, g.durata, kPasso);
-    Misura m = esegui(cartella);
+    Misura m = migliore(cartella, volte);
     if (!m.ok) return 1;
     stampa("intgrats", m);
     const double ups = m.ups;
