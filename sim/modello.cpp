@@ -340,10 +340,6 @@ struct Simulazione::Dati {
 
         // Lanes are marked for the demand of the first routes, as an engineer would.
         std::vector<double> domanda(inc.manovre.size(), 0);
-        size_t nPercorsi = 0;
-        for (size_t i = 0; i < rete.od.size(); ++i)
-            if (!generatori[i].senzaPercorso) nPercorsi += rotte->quote(i).size();
-        ris.percorsi.reserve(nPercorsi);
         for (size_t i = 0; i < rete.od.size(); ++i) {
             if (generatori[i].senzaPercorso) continue;
             for (const auto& q : rotte->quote(i)) {
@@ -1431,6 +1427,10 @@ struct Simulazione::Dati {
                 ris.manovre.push_back(s);
             }
         }
+        size_t nPercorsi = 0;
+        for (size_t i = 0; i < rete.od.size(); ++i)
+            if (!generatori[i].senzaPercorso) nPercorsi += rotte->quote(i).size();
+        ris.percorsi.reserve(nPercorsi);
         for (size_t i = 0; i < rete.od.size(); ++i) {
             if (generatori[i].senzaPercorso) continue;
             for (const auto& q : rotte->quote(i))

@@ -160,6 +160,28 @@ class TstIntgrats : public QObject {
         QCOMPARE(senzaTempi(b.rapporto), senzaTempi(r));
     }
 
+    // Only surveilled links have series, and a link's series does not depend on which others
+    // are surveilled.
+    void serieDeiSoliSorvegliati() {
+        Scenario s;
+        s.parametri = "900\t60\t3\t0\t1";
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t0.5\t0\t4\t0\t0", "3\t1\t0\t4\t0\t0",
+                             "4\t1.5\t0\t2\t-4\t0"};
+        s.archi << arco(1, 1, 2, "0.5") << arco(2, 2, 3, "0.5", 1, 100, 900)
+                << arco(3, 3, 4, "0.5");
+        s.od << flusso(1, 1, 4, 1200, 0, 900);
+        Esito tutti = esegui(s);
+        for (int i : {0, 2}) s.archi[i].replace(QRegularExpression("11111$"), "00000");
+        Esito uno = esegui(s);
+        QCOMPARE(tutti.codice, 0);
+        QCOMPARE(uno.codice, 0);
+        QCOMPARE(tutti.rapporto.serie("1").size(), 15);
+        QVERIFY(uno.rapporto.serie("1").isEmpty());
+        QVERIFY(uno.rapporto.serie("3").isEmpty());
+        QCOMPARE(uno.rapporto.serie("2"), tutti.rapporto.serie("2"));
+        QVERIFY(tutti.rapporto.valore("ARCHI", "2", "usciti") > 0);
+    }
+
     // Files as a hand edit may leave them: UTF-8 with a mark, LF breaks, a stale header, a
     // link without length, a jam density with a thousands separator.
     void letturaTollerante() {
