@@ -404,21 +404,19 @@ int main(int argc, char** argv) {
     bool breve = false, tieni = false, grande = false;  // --tieni keeps the generated files
     bool senzaSumo = false;
     int lato = 100, volte = 1;
+    // "--nome N" with N in [minimo, massimo]; false (with a word on stderr) when out of range.
+    auto intero = [&](int& i, const char* nome, int minimo, int massimo, int& valore) {
+        valore = std::atoi(argv[++i]);
+        if (valore >= minimo && valore <= massimo) return true;
+        std::fprintf(stderr, "%s: da %d a %d\n", nome, minimo, massimo);
+        return false;
+    };
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--ripeti" && i + 1 < argc) {
-            volte = std::atoi(argv[++i]);
-            if (volte < 1 || volte > 100) {
-                std::fprintf(stderr, "--ripeti: da 1 a 100 volte\n");
+        const std::string a = argv[i];
+        if ((a == "--ripeti" || a == "--lato") && i + 1 < argc) {
+            if (!(a == "--ripeti" ? intero(i, "--ripeti", 1, 100, volte)
+                                  : intero(i, "--lato", 3, 1000, lato)))
                 return 2;
-            }
-            continue;
-        }
-        if (std::string(argv[i]) == "--lato" && i + 1 < argc) {
-            lato = std::atoi(argv[++i]);
-            if (lato < 3 || lato > 1000) {
-                std::fprintf(stderr, "--lato: da 3 a 1000 nodi per lato\n");
-                return 2;
-            }
             continue;
         }
         senzaSumo |= std::string(argv[i]) == "--senza-sumo";
