@@ -1,4 +1,4 @@
-// A ring buffer for a lane's vehicles: they leave at the front and join at the back.
+// Ring buffers: elements leave at the front and join at the back, so the order is kept.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,21 @@
 
 namespace intgrats {
 
-// Ring buffer; vehicles leave at the front and join at the back, so the order is the lane's.
+// Element i in or out of a ring that keeps its order, by shifting those behind it; shared by
+// the origin queues below and the lanes (corsia.h), which differ only in where they keep
+// their elements. The caller of togli still counts the element out.
+template <typename Ring, typename T>
+void inserisci(Ring& r, uint32_t i, const T& v) {
+    r.push_back(v);
+    for (uint32_t k = r.size() - 1; k > i; --k) r[k] = r[k - 1];
+    r[i] = v;
+}
+template <typename Ring>
+void togli(Ring& r, uint32_t i) {
+    for (uint32_t k = i; k + 1 < r.size(); ++k) r[k] = r[k + 1];
+}
+
+// The vehicles waiting at an origin, in order of arrival.
 template <typename T>
 class Anello {
   public:
@@ -27,13 +41,9 @@ class Anello {
         testa_ = (testa_ + 1) & maschera_;
         --n_;
     }
-    void insert(uint32_t i, const T& v) {
-        push_back(v);
-        for (uint32_t k = n_ - 1; k > i; --k) (*this)[k] = (*this)[k - 1];
-        (*this)[i] = v;
-    }
+    void insert(uint32_t i, const T& v) { inserisci(*this, i, v); }
     void erase(uint32_t i) {
-        for (uint32_t k = i; k + 1 < n_; ++k) (*this)[k] = (*this)[k + 1];
+        togli(*this, i);
         --n_;
     }
     std::size_t byte() const { return buf_.capacity() * sizeof(T); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "anello.h"
+
 namespace intgrats {
 
 // A vehicle as its lane holds it: 16 bytes, the lane is walked front to back every step.
@@ -56,13 +58,9 @@ class alignas(64) Corsia {
         primo_ = (primo_ + 1) & maschera();
         if (--n_ == 0) svuotata();
     }
-    void insert(uint32_t i, const Posto& v) {
-        push_back(v);
-        for (uint32_t k = n_ - 1; k > i; --k) (*this)[k] = (*this)[k - 1];
-        (*this)[i] = v;
-    }
+    void insert(uint32_t i, const Posto& v) { inserisci(*this, i, v); }
     void erase(uint32_t i) {
-        for (uint32_t k = i; k + 1 < n_; ++k) (*this)[k] = (*this)[k + 1];
+        togli(*this, i);
         if (--n_ == 0) svuotata();
     }
     // Bytes outside the record.

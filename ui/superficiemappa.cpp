@@ -217,11 +217,23 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
     posto_.assign(inizioGruppo_.begin(), inizioGruppo_.end() - 1);
     const double s = vista_.scala();
     const QPointF o = vista_.spostamento();
+    // The direction of travel: a chevron three quarters along each arc long enough on screen
+    // to hold it, since a one-way street has no twin beside it to tell its direction. Away
+    // from the middle, where the hint and the colour are read.
+    frecce_.clear();
     for (size_t k = 0; k < quanti; ++k) {
         const int i = tutti ? int(k) : vicini_[k];
         const ArcoMappa& a = archi[size_t(i)];
         const QPointF sc = a.normale * scostamento(i);
-        linee_[size_t(posto_[gruppoDi_[k]]++)] = QLineF(a.da * s + o + sc, a.a * s + o + sc);
+        const QLineF linea(a.da * s + o + sc, a.a * s + o + sc);
+        linee_[size_t(posto_[gruppoDi_[k]]++)] = linea;
+        const double lunghezza = linea.length();
+        const double h = std::clamp(1.2 * larghezza(i), 5.0, 10.0);
+        if (lunghezza < 6 * h) continue;
+        const QPointF d = linea.p2() - linea.p1(), u = d / lunghezza, n(-u.y(), u.x());
+        const QPointF punta = linea.p1() + 0.75 * d + u * (h / 2);
+        frecce_.emplace_back(punta - u * h + n * (0.6 * h), punta);
+        frecce_.emplace_back(punta - u * h - n * (0.6 * h), punta);
     }
     p.setRenderHint(QPainter::Antialiasing, quanti <= MassimoLisci);
     QPen penna(Qt::black, 1, Qt::SolidLine, Qt::FlatCap);
@@ -244,23 +256,6 @@ void SuperficieMappa::disegnaArchi(QPainter& p) {
         p.drawLines(linee_.data() + da, quante);
     }
 
-    // The direction of travel: a chevron three quarters along each arc long enough on screen
-    // to hold it, since a one-way street has no twin beside it to tell its direction. Away
-    // from the middle, where the hint and the colour are read.
-    frecce_.clear();
-    for (size_t k = 0; k < quanti; ++k) {
-        const int i = tutti ? int(k) : vicini_[k];
-        const ArcoMappa& a = archi[size_t(i)];
-        const QPointF sc = a.normale * scostamento(i);
-        const QPointF inizio = a.da * s + o + sc, d = (a.a - a.da) * s;
-        const double lunghezza = std::hypot(d.x(), d.y());
-        const double h = std::clamp(1.2 * larghezza(i), 5.0, 10.0);
-        if (lunghezza < 6 * h) continue;
-        const QPointF u = d / lunghezza, n(-u.y(), u.x());
-        const QPointF punta = inizio + 0.75 * d + u * (h / 2);
-        frecce_.emplace_back(punta - u * h + n * (0.6 * h), punta);
-        frecce_.emplace_back(punta - u * h - n * (0.6 * h), punta);
-    }
     if (frecce_.empty()) return;
     penna.setColor(QColor(0, 0, 0, 170));
     penna.setWidthF(1.5);
