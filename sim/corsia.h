@@ -26,6 +26,7 @@ struct Posto {
 struct Testa {
     uint32_t id = 0xFFFFFFFFu;
     uint32_t prossimo = 0, manovra = 0;
+    uint32_t primaDopo = 0;  // first lane of the next link, for the prefetcher
     uint8_t lo = 0, hi = 0, loDopo = 0, hiDopo = 0;  // lanes serving its movement here and next
     uint16_t ordine = 0;
     bool cede = false, dopoLibero = true;  // dopoLibero: any lane will do on the next link

@@ -923,6 +923,7 @@ struct Simulazione::Dati {
         h.prossimo = v.prossimo;
         if (v.prossimo == kNessuno) return;
         h.manovra = inc.manovra(l, v.prossimo);
+        h.primaDopo = archi[v.prossimo].primaCorsia;
         const Manovra& m = inc.manovre[h.manovra];
         h.lo = m.corsiaMin;
         h.hi = m.corsiaMax;
@@ -945,61 +946,66 @@ struct Simulazione::Dati {
     }
 
     // The link, its lanes (side by side), then the queues that do not fit in their lane's
-    // record. The claims pass adds the link each front vehicle goes to next and the first line of
-    // its lanes. Pointers are local copies: the compiler need not reload them after each store.
+    // record; the claims pass adds the link each front vehicle goes to next and its first lane.
+    // Where the lanes of a link ahead were found is kept in a small ring, so later stages do not
+    // look the link up again. Pointers are local copies: the compiler need not reload them after
+    // each store.
+    template <bool kSeguenti>  // the claims pass
     struct Precarica {
+        static constexpr size_t kAnello = 16;
+        static constexpr size_t dArco = kSeguenti ? 16 : 8, dCorsie = kSeguenti ? 10 : 5,
+                                dCode = kSeguenti ? 4 : 2, dSeguenti = 5;
         const uint32_t* attivi;
         size_t n;
         const ArcoSim* archi;
         size_t nArchi;
         const Corsia* corsie;
+        size_t nCorsie;
+        const Corsia* prime[kAnello] = {};
+        uint8_t quante[kAnello] = {};
+
+        [[gnu::always_inline]] void corsieDi(size_t j) {
+            const ArcoSim& a = archi[attivi[j]];
+            const Corsia* c = &corsie[a.primaCorsia];
+            prime[j % kAnello] = c;
+            quante[j % kAnello] = static_cast<uint8_t>(a.corsie);
+            chiedi(c, 2);
+            for (int k = 1; k < a.corsie; ++k) chiedi(c + k, 2);
+        }
+        // Before the first link: the stages that read the ring need its first entries.
+        void inizia() {
+            for (size_t j = 0; j < dCorsie && j < n; ++j) corsieDi(j);
+        }
 
         // Counts of lines are constants and the first lane of a link comes outside the loops:
         // most links in a city have one lane, and this runs twice per link every step.
-        [[gnu::always_inline]] void operator()(size_t i, bool seguenti) const {
-            const size_t passo = seguenti ? 2 : 1;  // the claims pass has two more stages
-            if (i + 8 * passo < n) {
-                if (seguenti)
-                    chiedi(&archi[attivi[i + 8 * passo]], 1);
-                else
-                    chiedi(&archi[attivi[i + 8 * passo]], 2);
-            }
-            if (i + 5 * passo < n) {
-                const ArcoSim& a = archi[attivi[i + 5 * passo]];
-                const Corsia* c = &corsie[a.primaCorsia];
-                chiedi(c, 2);
-                for (int k = 1; k < a.corsie; ++k) chiedi(c + k, 2);
-            }
-            if (i + 2 * passo < n) {
-                const ArcoSim& a = archi[attivi[i + 2 * passo]];
-                const Corsia* c = &corsie[a.primaCorsia];
+        [[gnu::always_inline]] void operator()(size_t i) {
+            if (i + dArco < n) chiedi(&archi[attivi[i + dArco]], kSeguenti ? 1 : 2);
+            if (i + dCorsie < n) corsieDi(i + dCorsie);
+            if (i + dCode < n) {
+                const Corsia* c = prime[(i + dCode) % kAnello];
+                const int q = quante[(i + dCode) % kAnello];
                 c->precarica();
-                for (int k = 1; k < a.corsie; ++k) c[k].precarica();
+                for (int k = 1; k < q; ++k) c[k].precarica();
             }
-            if (!seguenti) return;
-            if (i + 6 < n) {
-                const ArcoSim& a = archi[attivi[i + 6]];
-                const Corsia* c = &corsie[a.primaCorsia];
-                for (int k = 0; k < a.corsie; ++k) {
-                    const uint32_t b = c[k].testa.prossimo;
-                    if (b < nArchi) chiedi(&archi[b], 1);
-                }
-            }
-            if (i + 2 < n) {
-                const ArcoSim& a = archi[attivi[i + 2]];
-                const Corsia* c = &corsie[a.primaCorsia];
-                for (int k = 0; k < a.corsie; ++k) {
-                    const uint32_t b = c[k].testa.prossimo;
-                    if (b >= nArchi) continue;
-                    const Corsia* d = &corsie[archi[b].primaCorsia];
-                    chiedi(d, 1);
-                    for (int q = 1; q < archi[b].corsie; ++q) chiedi(d + q, 1);
-                }
+            if (!kSeguenti || i + dSeguenti >= n) return;
+            const Corsia* c = prime[(i + dSeguenti) % kAnello];
+            const int q = quante[(i + dSeguenti) % kAnello];
+            for (int k = 0; k < q; ++k) {
+                const Testa& h = c[k].testa;
+                if (h.prossimo >= nArchi) continue;
+                chiedi(&archi[h.prossimo], 1);
+                const size_t d = h.primaDopo + (h.dopoLibero ? 0 : h.loDopo);
+                if (d < nCorsie) chiedi(&corsie[d], 1);
             }
         }
     };
-    Precarica precaricatore() const {
-        return {attivi.data(), attivi.size(), archi.data(), archi.size(), corsie.data()};
+    template <bool kSeguenti>
+    Precarica<kSeguenti> precaricatore() const {
+        Precarica<kSeguenti> p{attivi.data(), attivi.size(), archi.data(), archi.size(),
+                               corsie.data(), corsie.size()};
+        p.inizia();
+        return p;
     }
 
     void pretese_() {
@@ -1012,9 +1018,9 @@ struct Simulazione::Dati {
         fusioni.clear();
         pretese.clear();
         candidati.clear();
-        const Precarica precarica = precaricatore();
+        auto precarica = precaricatore<true>();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
-            precarica(ia, true);
+            precarica(ia);
             const uint32_t l = attivi[ia];
             const ArcoSim& a = archi[l];
             for (int k = 0; k < a.corsie; ++k) {
@@ -1124,9 +1130,9 @@ struct Simulazione::Dati {
         trasferimenti.clear();
         attiviDopo.clear();
         const double tFine = t + kPasso;
-        const Precarica precarica = precaricatore();
+        auto precarica = precaricatore<false>();
         for (size_t ia = 0; ia < attivi.size(); ++ia) {
-            precarica(ia, false);
+            precarica(ia);
             const uint32_t l = attivi[ia];
             ArcoSim& a = archi[l];
             double vehMetri = 0;
