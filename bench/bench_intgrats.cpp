@@ -316,22 +316,39 @@ Misura esegui(const fs::path& cartella) {
     return m;
 }
 
-// The fastest of `volte` runs: on a shared machine the others measure the neighbours too. The
-// memory figures come from the first run, as later ones start with the heap the first one left.
-Misura migliore(const fs::path& cartella, int volte) {
-    Misura prima = esegui(cartella), meglio = prima;
-    for (int k = 1; k < volte && prima.ok; ++k) {
-        Misura m = esegui(cartella);
+// The fastest of several runs of one case: on a shared machine the others measure the neighbours
+// too. The memory figures come from the first run, as later ones start with the heap the first
+// one left.
+struct Migliore {
+    Misura prima, meglio;
+    int quante = 0;
+    // False when the run failed or differs from the first: repetitions must agree.
+    bool aggiungi(const Misura& m) {
+        if (quante++ == 0) {
+            prima = meglio = m;
+            return m.ok;
+        }
         if (!m.ok || m.aggiornamenti != prima.aggiornamenti) {
             std::fprintf(stderr, "le ripetizioni non danno lo stesso risultato\n");
             meglio.ok = false;
-            break;
+            return false;
         }
         if (m.cpu < meglio.cpu) meglio = m;
+        return true;
     }
-    meglio.perVeicolo = prima.perVeicolo;
-    meglio.modelloPerVeicolo = prima.modelloPerVeicolo;
-    return meglio;
+    Misura risultato() const {
+        Misura m = meglio;
+        m.perVeicolo = prima.perVeicolo;
+        m.modelloPerVeicolo = prima.modelloPerVeicolo;
+        return m;
+    }
+};
+
+Misura migliore(const fs::path& cartella, int volte) {
+    Migliore m;
+    for (int k = 0; k < volte && m.aggiungi(esegui(cartella)); ++k) {
+    }
+    return m.risultato();
 }
 
 void stampa(const char* nome, const Misura& m) {
@@ -366,27 +383,50 @@ int citta(bool tieni, bool breve, int lato, int volte) {
         "veic/h, %.0f s simulati; confronto con la griglia %d x %d\n",
         g.n, g.n, 4 * g.n * (g.n - 1), g.passoKm * 1000, g.n * g.n, g.flusso, g.durata, piccola.n,
         piccola.n);
-    fs::path cp = cartellaNuova();
-    Rete_(piccola).scriviIntgrats(cp);
-    Misura mp = migliore(cp, volte);
-    stampa("griglia piccola", mp);
-    Misura m[2];
+    // The three cases take turns, so a slow spell of a shared machine falls on all of them;
+    // each round's own ratios are printed beside the fastest runs'.
+    fs::path cartelle[3] = {cartellaNuova(), cartellaNuova(), cartellaNuova()};
+    Rete_(piccola).scriviIntgrats(cartelle[0]);
     for (int scelta = 0; scelta < 2; ++scelta) {
         g.scelta = scelta;
-        fs::path c = cartellaNuova();
-        Rete_(g).scriviIntgrats(c);
-        m[scelta] = migliore(c, volte);
-        stampa(scelta == 0 ? "citta, scelta del percorso 0" : "citta, scelta del percorso 1",
-               m[scelta]);
-        std::error_code ec;
-        if (tieni)
-            std::printf("file in %s\n", c.c_str());
-        else
-            fs::remove_all(c, ec);
+        Rete_(g).scriviIntgrats(cartelle[1 + scelta]);
     }
-    std::error_code ec;
-    fs::remove_all(cp, ec);
-    if (!mp.ok || !m[0].ok || !m[1].ok) return 1;
+    Migliore casi[3];
+    bool ok = true;
+    std::vector<double> quote, costi;
+    for (int k = 0; k < volte && ok; ++k) {
+        Misura giro[3];
+        for (int i = 0; i < 3 && ok; ++i) ok = casi[i].aggiungi(giro[i] = esegui(cartelle[i]));
+        if (ok) {
+            quote.push_back(giro[1].upsCpu / giro[0].upsCpu);
+            costi.push_back(giro[2].cpu / giro[1].cpu);
+        }
+    }
+    const Misura mp = casi[0].risultato(), m[2] = {casi[1].risultato(), casi[2].risultato()};
+    stampa("griglia piccola", mp);
+    stampa("citta, scelta del percorso 0", m[0]);
+    stampa("citta, scelta del percorso 1", m[1]);
+    for (int i = 0; i < 3; ++i) {
+        std::error_code ec;
+        if (tieni && i > 0)
+            std::printf("file in %s\n", cartelle[i].c_str());
+        else
+            fs::remove_all(cartelle[i], ec);
+    }
+    if (!ok || !mp.ok || !m[0].ok || !m[1].ok) return 1;
+    if (volte > 1) {
+        auto intervallo = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            std::printf("%.2f-%.2f, mediana %.2f", v.front(), v.back(),
+                        (v[(n - 1) / 2] + v[n / 2]) / 2);
+        };
+        std::printf("per giro: citta/griglia piccola ");
+        intervallo(quote);
+        std::printf("; scelta 1 / scelta 0 ");
+        intervallo(costi);
+        std::printf("\n");
+    }
     // Processor time: the machine may be shared, and the goals compare two runs.
     double quota = m[0].upsCpu / mp.upsCpu, costo = m[1].cpu / m[0].cpu;
     std::printf(
