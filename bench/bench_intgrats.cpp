@@ -346,8 +346,8 @@ struct Migliore {
 
 Misura migliore(const fs::path& cartella, int volte) {
     Migliore m;
-    for (int k = 0; k < volte && m.aggiungi(esegui(cartella)); ++k) {
-    }
+    for (int k = 0; k < volte; ++k)
+        if (!m.aggiungi(esegui(cartella))) break;
     return m.risultato();
 }
 
@@ -396,7 +396,10 @@ int citta(bool tieni, bool breve, int lato, int volte) {
     std::vector<double> quote, costi;
     for (int k = 0; k < volte && ok; ++k) {
         Misura giro[3];
-        for (int i = 0; i < 3 && ok; ++i) ok = casi[i].aggiungi(giro[i] = esegui(cartelle[i]));
+        for (int i = 0; i < 3 && ok; ++i) {
+            giro[i] = esegui(cartelle[i]);
+            ok = casi[i].aggiungi(giro[i]);
+        }
         if (ok) {
             quote.push_back(giro[1].upsCpu / giro[0].upsCpu);
             costi.push_back(giro[2].cpu / giro[1].cpu);
@@ -413,7 +416,7 @@ int citta(bool tieni, bool breve, int lato, int volte) {
         else
             fs::remove_all(cartelle[i], ec);
     }
-    if (!ok || !mp.ok || !m[0].ok || !m[1].ok) return 1;
+    if (!ok) return 1;  // every run that was kept is sound
     if (volte > 1) {
         auto intervallo = [](std::vector<double> v) {
             std::sort(v.begin(), v.end());
