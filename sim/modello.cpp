@@ -1495,6 +1495,28 @@ std::size_t Simulazione::byteModello() const {
     return b;
 }
 
+void Simulazione::osserva(std::vector<VeicoloVisto>& fuori) const {
+    fuori.clear();
+    std::vector<uint32_t> archi(d->attivi.begin(), d->attivi.end());
+    std::sort(archi.begin(), archi.end());
+    for (uint32_t l : archi) {
+        const ArcoSim& a = d->archi[l];
+        for (int k = 0; k < a.corsie; ++k) {
+            const Corsia& cs = d->corsie[a.primaCorsia + static_cast<uint32_t>(k)];
+            for (uint32_t i = 0; i < cs.size(); ++i) {
+                const Posto& p = cs[i];
+                const Veicolo& v = d->veicoli[idDi(p)];
+                fuori.push_back({idDi(p), v.tGen, d->odDi(v), l, v.percorso, p.x, p.u,
+                                 static_cast<uint8_t>(k), static_cast<uint8_t>(pesante(p) ? 2 : 1)});
+            }
+        }
+    }
+}
+
+const std::vector<uint32_t>& Simulazione::archiDelPercorso(uint32_t percorso) const {
+    return d->rotte->percorso(percorso).archi;
+}
+
 const Risultati& Simulazione::risultati() {
     d->chiudi();
     return d->ris;

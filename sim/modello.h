@@ -70,6 +70,19 @@ struct Risultati {
     int massimoInRete = 0;
 };
 
+// A vehicle in the network as an observer sees it between two steps.
+struct VeicoloVisto {
+    uint32_t id;        // its slot: another vehicle may take it once this one has arrived
+    float tGen;         // s, when it was generated: with id it names one vehicle for the run
+    uint32_t od;        // its row of the O-D file, counted from 0 among the rows
+    uint32_t arco;      // link, counted from 0 in the link file's order
+    uint32_t percorso;  // its route, for archiDelPercorso while the vehicle is in the network
+    float x;            // m from the link's start to its front bumper
+    float u;            // m/s
+    uint8_t corsia;     // lane, 0 at the kerb
+    uint8_t classe;     // 1 car, 2 heavy vehicle
+};
+
 class Simulazione {
   public:
     // The network must come without errors from leggiRete; warnings found here join diag.
@@ -87,6 +100,10 @@ class Simulazione {
     int veicoliInRete() const;
     int veicoliInAttesa() const;
     std::size_t byteModello() const;  // the model's own allocations
+    // Every vehicle on a link (not those still waiting at their origin), link by link in link
+    // order, each lane from the kerb and front to back; `fuori` is cleared first.
+    void osserva(std::vector<VeicoloVisto>& fuori) const;
+    const std::vector<uint32_t>& archiDelPercorso(uint32_t percorso) const;
     const Risultati& risultati();     // closes the open statistics; call once the run is over
 
   private:
