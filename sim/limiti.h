@@ -15,7 +15,8 @@ namespace limiti {
 // master.int, line 1
 inline constexpr Limiti durata{1, 2592000, "s"};  // 30 days
 inline constexpr Limiti intervallo{1, 2592000, "s"};
-inline constexpr Limiti seme{0, 1e15, ""};
+// -1 asks for uniform arrivals; 0, what the front end writes, is a seed like any other.
+inline constexpr Limiti seme{-1, 1e15, ""};
 inline constexpr Limiti scelta{0, 1, ""};
 
 // FileNodi.dat

@@ -320,7 +320,7 @@ struct Simulazione::Dati {
             g.stato = rete.seme ^ (0xD1B54A32D192ED03ull * (i + 1));
             g.headway = o.flusso > 0 ? 3600.0 / o.flusso : kInf;
             g.prossimo = o.flusso > 0 ? o.inizio : kInf;
-            if (rete.seme != 0 && std::isfinite(g.headway))
+            if (!rete.arriviUniformi && std::isfinite(g.headway))
                 g.prossimo += -std::log(uniforme(g.stato)) * g.headway;
             if (o.origine == o.destinazione) {
                 g.senzaPercorso = true;
@@ -457,7 +457,7 @@ struct Simulazione::Dati {
                 if (r.classe == 2) ++ris.pesantiGenerati;
                 ++inAttesa;
             }
-            if (rete.seme == 0)
+            if (rete.arriviUniformi)
                 g.prossimo =
                     r.inizio +
                     static_cast<double>(ris.od[i].generati + ris.od[i].nonGenerati) * g.headway;
@@ -638,24 +638,20 @@ struct Simulazione::Dati {
                 corsieAmmesse(a, manovraVerso(l, v.prossimo), lo, hi);
                 int scelta = -1;
                 double meglioGap = -kInf;
-                // Lanes serving its movement first, then any open lane.
-                for (int giro = 0; giro < 2 && scelta < 0; ++giro) {
-                    int da = lo, a_ = hi;
-                    if (giro == 1) {
-                        da = a.bloccate < a.corsie ? a.bloccate : 0;
-                        a_ = a.corsie - 1;
-                    }
-                    for (int k = da; k <= a_; ++k) {
-                        uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
-                        // The origin feeds each lane no faster than its capacity.
-                        if (t - ultimoIngresso[c] < freddi[l].headway() - 1e-6) continue;
-                        double gap =
-                            corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
-                        if (gap <= 0) continue;
-                        if (gap > meglioGap) {
-                            meglioGap = gap;
-                            scelta = k;
-                        }
+                // Only a lane serving its movement (corsieAmmesse opens the others where an
+                // incident closes those): a driver put into another lane behind a standing queue
+                // would wait at the node for a gap that never comes, and block its own lane.
+                // A queue reaching back to the origin holds the origin, as it would upstream.
+                for (int k = lo; k <= hi; ++k) {
+                    uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
+                    // The origin feeds each lane no faster than its capacity.
+                    if (t - ultimoIngresso[c] < freddi[l].headway() - 1e-6) continue;
+                    double gap =
+                        corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
+                    if (gap <= 0) continue;
+                    if (gap > meglioGap) {
+                        meglioGap = gap;
+                        scelta = k;
                     }
                 }
                 if (scelta < 0) break;
@@ -1157,15 +1153,19 @@ struct Simulazione::Dati {
                 cs.sovraInizio = -1;
                 const int32_t ci = cs.cortesiaI;
                 cs.cortesiaI = -1;
+                double uCapo = 0;  // the leader's speed, where the leader is known
+                const double hCapacita = n > 1 ? freddi[l].headway() : 0;
                 for (uint32_t i = 0; i < n; ++i) {
                     Posto& v = cs[i];
                     double x = v.x, u = v.u;
                     if (i >= 1 && i <= sn) {
+                        uCapo = 0;
                         double ox = sovraX[so + i - 1];
                         capoVecchio = std::min(capoVecchio, ox);
                         capoNuovo = std::min(capoNuovo, ox);
                     }
                     if (static_cast<int32_t>(i) == ci) {
+                        uCapo = 0;
                         capoVecchio = std::min<double>(capoVecchio, cs.cortesiaX);
                         capoNuovo = std::min<double>(capoNuovo, cs.cortesiaX);
                     }
@@ -1173,8 +1173,13 @@ struct Simulazione::Dati {
                     // position of the leader only bounds the move, so nobody closes in below
                     // the jam spacing.
                     const bool pes = pesante(v);
-                    const double ve =
+                    double ve =
                         capoVecchio == kInf ? a.velLibera : velocitaEquilibrio(a, capoVecchio - x);
+                    // A driver no faster than its leader, and at least the capacity headway behind
+                    // it, keeps up with it instead of falling back to the spacing of the
+                    // steady state: on a free road platoons hold together, as field headways
+                    // show, rather than spreading into a near-regular stream.
+                    if (ve < uCapo && capoVecchio - x - a.sJam >= uCapo * hCapacita) ve = uCapo;
                     // A driver whose equilibrium speed lies below what even its least
                     // acceleration would give takes that speed: the division in the
                     // acceleration is spared. The margin is far above any rounding.
@@ -1192,6 +1197,7 @@ struct Simulazione::Dati {
                     const double lung = pes ? kOltrePesante : 0.0;
                     capoVecchio = x - lung;
                     capoNuovo = xn - lung;
+                    uCapo = u;
                     v.x = static_cast<float>(xn);
                     v.u = static_cast<float>(un);
                     vehMetri += xn - x;

@@ -67,7 +67,8 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
       (rete.scelta == 0 ? "0 (tempi a flusso libero)"
                         : "1 (tempi misurati nell'intervallo precedente)"));
     r(std::string("generazione dei veicoli: ") +
-      (rete.seme == 0 ? "a intervalli uniformi" : "casuale, seme " + std::to_string(rete.seme)));
+      (rete.arriviUniformi ? "a intervalli uniformi (seme -1)"
+                           : "casuale, seme " + std::to_string(rete.seme)));
     r("tempo di calcolo (s): " + (prest.secondi >= 0 ? num(prest.secondi, 3) : "-"));
     r("aggiornamenti di veicolo al secondo: " +
       (prest.aggiornamentiAlSecondo >= 0 ? num(prest.aggiornamentiAlSecondo, 0) : "-"));

@@ -580,7 +580,8 @@ void leggiRete(const fs::path& master, Rete& rete, Diagnostica& diag) {
         if (parametri.ok) {
             rete.durata = *durata;
             rete.intervallo = *intervallo;
-            rete.seme = static_cast<std::uint64_t>(*seme);
+            rete.arriviUniformi = *seme < 0;
+            rete.seme = rete.arriviUniformi ? 0 : static_cast<std::uint64_t>(*seme);
             rete.scelta = static_cast<int>(*scelta);
         }
     }

@@ -191,8 +191,11 @@ inline Esito esegui(const Scenario& s) {
     return esito;
 }
 
+// One link under arrivals at a constant headway (seed -1), as deterministic queueing and
+// Webster's uniform delay assume.
 inline Scenario unArco(const QString& km, double q, int t0, int t1, double c = 2000) {
     Scenario s;
+    s.parametri = "3600\t120\t-1\t1\t1";
     s.archi << arco(1, 1, 2, km, 1, 100, c);
     s.od << flusso(1, 1, 2, q, t0, t1);
     return s;

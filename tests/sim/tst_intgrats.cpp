@@ -22,16 +22,18 @@ QStringList senzaTempi(const Rapporto& r) {
 class TstIntgrats : public QObject {
     Q_OBJECT
   private slots:
-    // vf 100, vc 50, c 2000 per lane, kj = e*c/vc throughout.
+    // vf 100, vc 50, c 2000 per lane, kj = e*c/vc throughout. Below capacity vehicles at least
+    // the capacity headway apart keep up with their leaders, so a light stream runs at its free
+    // speed, as field data have it (HCM 2000, Exhibit 23-3: speed holds at free speed up to
+    // about two thirds of capacity), not at the steady-state speed of its mean spacing.
     void equilibrio_data() {
         QTest::addColumn<double>("flusso");
         QTest::addColumn<QString>("colonna");
         QTest::addColumn<double>("atteso");
         QTest::addColumn<double>("tolleranza");
         QTest::newRow("one vehicle crosses 2 km in 72 s") << 1.0 << "tempo_medio_s" << 72.0 << 0.1;
-        QTest::newRow("200 veh/h run at about 98 km/h") << 200.0 << "velocità_km/h" << 98.0 << 1.0;
-        QTest::newRow("1000 veh/h run at about 88 km/h")
-            << 1000.0 << "velocità_km/h" << 88.0 << 1.5;
+        QTest::newRow("200 veh/h run at free speed") << 200.0 << "velocità_km/h" << 100.0 << 0.5;
+        QTest::newRow("1000 veh/h run at free speed") << 1000.0 << "velocità_km/h" << 100.0 << 0.5;
     }
     void equilibrio() {
         QFETCH(double, flusso);
@@ -88,7 +90,7 @@ class TstIntgrats : public QObject {
     // The same run without the incident gives the model's own delay at 3000 veh/h, subtracted.
     void incidente() {
         Scenario s;
-        s.parametri = "7200\t120\t0\t1\t1";
+        s.parametri = "7200\t120\t-1\t1\t1";  // constant headways, as the queue's triangle has
         s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0\t2\t-3\t0"};
         s.archi << arco(1, 1, 2, "1", 2) << arco(2, 2, 3, "0.1", 2);
         s.od << flusso(1, 1, 3, 3000, 0, 3600);

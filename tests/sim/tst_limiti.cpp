@@ -28,9 +28,9 @@ class TstLimiti : public QObject {
         QTest::newRow("intervallo sotto 1 s")
             << M << 1 << 2 << "0,5" << riga(M, 1, 2, "intervallo") + fuori.arg("0,5", "1");
         QTest::newRow("seme negativo")
-            << M << 1 << 3 << "-1" << riga(M, 1, 3, "seme") + fuori.arg("-1", "0");
+            << M << 1 << 3 << "-2" << riga(M, 1, 3, "seme") + fuori.arg("-2", "-1");
         QTest::newRow("seme oltre 10^15")
-            << M << 1 << 3 << "1e16" << riga(M, 1, 3, "seme") + fuori.arg("1e16", "0");
+            << M << 1 << 3 << "1e16" << riga(M, 1, 3, "seme") + fuori.arg("1e16", "-1");
         QTest::newRow("scelta 2") << M << 1 << 4 << "2"
                                   << riga(M, 1, 4, "scelta del percorso") + fuori.arg("2", "0 a 1");
         QTest::newRow("x al limite") << N << 2 << 2 << "-20000"

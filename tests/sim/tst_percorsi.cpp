@@ -62,7 +62,7 @@ class TstPercorsi : public QObject {
         auto p = es.rapporto.tabella("PERCORSI");
         QCOMPARE(p.size(), 1);
         QCOMPARE(p[0]["archi"], QString("1 2"));
-        QCOMPARE(p[0]["veicoli"], QString("1000"));
+        QCOMPARE(p[0]["veicoli"], es.rapporto.riga("FLUSSI O-D", "1").value("generati"));
         QCOMPARE(es.rapporto.valore("ARCHI", "3", "entrati"), 0.0);
     }
 };
