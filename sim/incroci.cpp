@@ -85,7 +85,7 @@ class Nodo_ {
                 const size_t n = inc_.cedeA.size() - m.primoCede;
                 if (n > 0xFFFF) throw std::runtime_error("troppe manovre in conflitto a un nodo");
                 m.nCede = static_cast<uint16_t>(n);
-                tempi(i1, m);
+                tempi(i1, out_[j1], m);
             }
     }
 
@@ -145,7 +145,7 @@ class Nodo_ {
         return l1 > l2;
     }
 
-    void tempi(size_t i, Manovra& m) const {
+    void tempi(size_t i, uint32_t verso, Manovra& m) const {
         bool semaforo = rete_.archi[in_[i]].semaforo >= 0;
         int turno = static_cast<int>(m.svolta);
         m.ordine = static_cast<uint16_t>((principale_[i] ? 0 : 4) + turno);
@@ -156,7 +156,9 @@ class Nodo_ {
         m.regola = semaforo ? Regola::semaforoPermessa : Regola::cede;
         // Indices into kTempiCritici.
         m.tempi = 3;  // minor through
-        if (semaforo && aSinistra(m.svolta))
+        if (!semaforo && m.svolta == Svolta::dritto && soloConfluenze(m, verso))
+            m.tempi = 6;
+        else if (semaforo && aSinistra(m.svolta))
             m.tempi = 5;
         else if (principale_[i] && aSinistra(m.svolta))
             m.tempi = 1;
@@ -164,6 +166,13 @@ class Nodo_ {
             m.tempi = 2;
         else if (aSinistra(m.svolta))
             m.tempi = 4;
+    }
+
+    // Whether every stream the movement gives way to goes on into its own leaving link.
+    bool soloConfluenze(const Manovra& m, uint32_t verso) const {
+        for (uint32_t k = 0; k < m.nCede; ++k)
+            if (inc_.cedeA[m.primoCede + k].verso != verso) return false;
+        return true;
     }
 
     const Rete& rete_;

@@ -87,12 +87,17 @@ constexpr TempiCritici kDestraSecondaria{6.2, 3.3};
 constexpr TempiCritici kDrittoSecondaria{6.5, 4.0};
 constexpr TempiCritici kSinistraSecondaria{7.1, 3.5};
 constexpr TempiCritici kSinistraPermessa{4.5, 2.5};
+// A minor road joining a major one in its direction without crossing any stream (an on-ramp, a
+// slip road) yields as a roundabout entry does: HCM 2000, Chapter 17, Exhibit 17-38, the upper
+// ends of its ranges (critical gap 4.1-4.6 s, follow-up 2.6-3.1 s).
+constexpr TempiCritici kConfluenza{4.6, 3.1};
 inline constexpr TempiCritici kTempiCritici[] = {{0, 0},
                                                  kSinistraPrincipale,
                                                  kDestraSecondaria,
                                                  kDrittoSecondaria,
                                                  kSinistraSecondaria,
-                                                 kSinistraPermessa};
+                                                 kSinistraPermessa,
+                                                 kConfluenza};
 inline double Manovra::tc() const { return kTempiCritici[tempi].tc; }
 inline double Manovra::tf() const { return kTempiCritici[tempi].tf; }
 

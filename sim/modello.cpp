@@ -1,6 +1,7 @@
 #include "modello.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -142,6 +143,20 @@ uint64_t splitmix(uint64_t& s) {
 
 double uniforme(uint64_t& s) {  // in (0, 1]
     return (static_cast<double>(splitmix(s) >> 11) + 1.0) * 0x1.0p-53;
+}
+
+// Drivers differ in the gaps they accept: one factor per driver scales the movement's critical
+// gap and follow-up time alike, log-normal with mean 1 and a coefficient of variation of 0.15
+// (about 1 s on a 6.5 s critical gap; critical gaps are log-normal with standard deviations of
+// 0.5-1.2 s in Brilon, Koenig and Troutbeck, Transportation Research A 33, 1999). Drawn from
+// the vehicle's own identity, so a driver keeps it and the same files give the same report.
+double fattoreConducente(uint32_t id, float tGen) {
+    constexpr double kVariazione = 0.15;
+    static const double sigma = std::sqrt(std::log1p(kVariazione * kVariazione));
+    uint64_t s = (uint64_t{id} << 32) ^ std::bit_cast<uint32_t>(tGen) ^ 0x6A09E667F3BCC909ull;
+    const double u1 = uniforme(s), u2 = uniforme(s);
+    const double z = std::clamp(std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2), -3.0, 3.0);
+    return std::exp(sigma * z - sigma * sigma / 2);
 }
 
 // Speed whose Van Aerde spacing equals s: the root in [0, vf) of
@@ -784,6 +799,16 @@ struct Simulazione::Dati {
         return s[v.passo + n + 1] == verso;
     }
 
+    // Whether the origin can put a vehicle on the link now: a queue standing back to its start
+    // holds the waiting line, which then brings nobody to the node.
+    bool ingressoLibero(const ArcoSim& a) const {
+        for (int k = 0; k < a.corsie; ++k) {
+            const auto& cs = corsie[a.primaCorsia + static_cast<uint32_t>(k)];
+            if (cs.empty() || cs.back().x - oltre(cs.back()) > a.sJam) return true;
+        }
+        return false;
+    }
+
     int vieneDa(uint32_t l, uint32_t verso, uint32_t* catena, int n, double ritardo,
                 double orizzonte, double giaPassato) const {
         const ArcoSim& a = archi[l];
@@ -815,7 +840,7 @@ struct Simulazione::Dati {
         }
         const double traversata = a.L / a.vf;  // the quickest way over the whole link
         if (ritardo + traversata >= orizzonte) return ostacolo;
-        if (a.inCodeAttive) {
+        if (a.inCodeAttive && ingressoLibero(a)) {
             const auto& coda = code[a.coda];
             for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
                 double tw = ritardo + traversata + i * freddi[l].headway();
@@ -843,8 +868,9 @@ struct Simulazione::Dati {
         const Manovra& m = inc.manovre[cd.manovra];
         const bool pes = pesante(f);
         const ClasseVeicolo& cl = kClassiVeicolo[pes ? 1 : 0];
+        const double k = fattoreConducente(idDi(f), veicoli[idDi(f)].tGen);
         return {
-            m.tc() + cl.tcExtra, m.tf() + cl.tfExtra,
+            m.tc() * k + cl.tcExtra, m.tf() * k + cl.tfExtra,
             tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes))};
     }
 

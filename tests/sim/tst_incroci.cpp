@@ -41,6 +41,24 @@ Scenario incrocio(double qPrincipale, double qSecondaria, double cPrincipale = 2
     return s;
 }
 
+// The same crossing on ordinary links as the windows write them (one lane, 50 km/h, field 3 of
+// master.int as given): a two-way major road W-E of 1,900 veh/h per lane carrying qPrincipale
+// split between its directions, a minor road of 1,800 veh/h from the south whose 1,000 veh/h go
+// straight on (link 4), turn right (link 2) or left (link 6).
+Scenario incrocioOrdinario(double qPrincipale, int uscita, const QString& seme) {
+    Scenario s;
+    s.parametri = "3600\t300\t" + seme + "\t0\t1";
+    s.nodi = QStringList{"1\t0\t0\t1\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0\t1\t-3\t0",
+                         "4\t1\t-1\t3\t0\t0", "5\t1\t1\t2\t-5\t0"};
+    s.archi << arco(1, 1, 2, "1", 1, 50, 1900) << arco(2, 2, 3, "1", 1, 50, 1900)
+            << arco(3, 4, 2, "1", 1, 50, 1800) << arco(4, 2, 5, "1", 1, 50, 1800)
+            << arco(5, 3, 2, "1", 1, 50, 1900) << arco(6, 2, 1, "1", 1, 50, 1900);
+    const int destinazione = uscita == 4 ? 5 : uscita == 2 ? 3 : 1;
+    s.od << flusso(1, 1, 3, qPrincipale / 2, 0, 3600) << flusso(2, 3, 1, qPrincipale / 2, 0, 3600)
+         << flusso(3, 4, destinazione, 1000, 0, 3600);
+    return s;
+}
+
 }  // namespace
 
 class TstIncroci : public QObject {
@@ -71,6 +89,42 @@ class TstIncroci : public QObject {
         QVERIFY2(entro(c, atteso, 0.15), qPrintable(testo(c, atteso)));
         // The two streams share one point of the road: never more than a lane carries.
         QVERIFY(q + c <= 1800);
+    }
+
+    // On ordinary links with the arrivals the windows ask for (seed 0) and two other seeds, an
+    // oversaturated minor movement passes the potential capacity of HCM 2000 (eq. 17-3) with
+    // the model's mean tc and tf and the conflicting flow as the manual counts it (eq. 17-4 and
+    // Exhibit 17-4): both directions for through and left, the near one for the right turn.
+    // Within 20 % up to 600 veh/h of major flow; above, platoons of one-lane directions leave
+    // fewer long gaps than random traffic (as Cowan's M3 model has it): from a third of the
+    // formula up, never starved.
+    void attraversamentoOrdinario_data() {
+        QTest::addColumn<double>("principale");
+        QTest::addColumn<int>("uscita");
+        for (const char* seme : {"0", "3", "11"})
+            for (double q : {300.0, 600.0, 900.0, 1200.0})
+                for (auto [nome, uscita] : {std::pair{"dritto", 4}, {"destra", 2}, {"sinistra", 6}})
+                    QTest::addRow("%s, %g veh/h, seme %s", nome, q, seme) << q << uscita;
+    }
+    void attraversamentoOrdinario() {
+        QFETCH(double, principale);
+        QFETCH(int, uscita);
+        const QString seme = QString(QTest::currentDataTag()).section("seme ", 1);
+        Esito es = esegui(incrocioOrdinario(principale, uscita, seme));
+        QCOMPARE(es.codice, 0);
+        const Rapporto& r = es.rapporto;
+        auto minore = r.manovra("3", QString::number(uscita));
+        QCOMPARE(minore.value("regola"), QString("dare precedenza"));
+        double ovest = r.manovra("1", "2").value("flusso_veic/h").toDouble();
+        double est = r.manovra("5", "6").value("flusso_veic/h").toDouble();
+        double conflitto = uscita == 2 ? ovest : ovest + est;
+        double c = minore.value("flusso_veic/h").toDouble();
+        double atteso =
+            harders(conflitto, minore.value("tc_s").toDouble(), minore.value("tf_s").toDouble());
+        if (principale <= 600)
+            QVERIFY2(entro(c, atteso, 0.20), qPrintable(testo(c, atteso)));
+        else
+            QVERIFY2(c > atteso / 3 && c < 1.2 * atteso, qPrintable(testo(c, atteso)));
     }
 
     // Below capacity, the minor stream's delay grows with the major flow.
@@ -108,7 +162,9 @@ class TstIncroci : public QObject {
         double q = cede.rapporto.manovra("1", "2").value("flusso_veic/h").toDouble();
         double c = r.value("flusso_veic/h").toDouble();
         double atteso = harders(q, r.value("tc_s").toDouble(), r.value("tf_s").toDouble());
-        QVERIFY2(entro(c, atteso, 0.15), qPrintable(testo(c, atteso)));
+        // Drivers' own gaps spread around the mean, and the formula is convex in them: the
+        // stream passes somewhat more than the formula at the mean values.
+        QVERIFY2(entro(c, atteso, 0.20), qPrintable(testo(c, atteso)));
         QVERIFY2(q > 950, qPrintable(QString::number(q)));  // the major road does not wait
 
         Esito zip = rampa(1800, 1800, 1800);

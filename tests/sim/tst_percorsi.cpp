@@ -26,7 +26,8 @@ class TstPercorsi : public QObject {
   private slots:
     // 2000 veh/h between two routes, the shorter 230 s and the longer 252 s at free flow. At a
     // user equilibrium (Wardrop's first principle) both routes in use take about the same time;
-    // after the first three intervals the routes' times stay within 10 % of each other and
+    // after the first four intervals (the first sends everyone the free-flow way, and random
+    // arrivals take one more to even out) the routes' times stay within 10 % of each other and
     // each interval's flow on each route within 20 % of that route's mean.
     void dueStradeSiAssestano() {
         Esito es = esegui(dueStrade("3600\t300\t0\t1\t1", 3600));
@@ -36,7 +37,7 @@ class TstPercorsi : public QObject {
         auto a1 = r.serie("1"), a2 = r.serie("2"), b1 = r.serie("3"), b2 = r.serie("4");
         QCOMPARE(a1.size(), 12);
         QList<double> qa, qb;
-        for (int i = 3; i < 12; ++i) {
+        for (int i = 4; i < 12; ++i) {
             double ta = a1[i]["tempo_medio_s"].toDouble() + a2[i]["tempo_medio_s"].toDouble();
             double tb = b1[i]["tempo_medio_s"].toDouble() + b2[i]["tempo_medio_s"].toDouble();
             QVERIFY2(
