@@ -71,7 +71,10 @@ class Nodo_ {
         for (size_t i = 0; i < in_.size(); ++i)
             for (size_t j = 0; j < out_.size(); ++j) {
                 manovra(i, j).svolta = svolta(i, j);
+                manovra(i, j).ingressoMax =
+                    static_cast<uint8_t>(std::min(rete_.archi[out_[j]].corsie, 256) - 1);
             }
+        for (size_t j = 0; j < out_.size() && geo_; ++j) corsieDiIngresso(j);
         for (size_t i1 = 0; i1 < in_.size(); ++i1)
             for (size_t j1 = 0; j1 < out_.size(); ++j1) {
                 Manovra& m = manovra(i1, j1);
@@ -106,15 +109,43 @@ class Nodo_ {
     // around the node.
     bool inConflitto(size_t i1, size_t j1, size_t i2, size_t j2) const {
         if (!verdeInsieme(in_[i1], in_[i2])) return false;
-        if (out_[j1] == out_[j2]) return true;  // merging into one link
         const Manovra& a = inc_.manovre[inc_.manovra(in_[i1], out_[j1])];
         const Manovra& b = inc_.manovre[inc_.manovra(in_[i2], out_[j2])];
+        if (out_[j1] == out_[j2])  // merging into one link, unless each has lanes of its own
+            return !(a.ingressoMax < b.ingressoMin || b.ingressoMax < a.ingressoMin);
         if (a.svolta == Svolta::inversione || b.svolta == Svolta::inversione) return true;
         if (!geo_) return true;
         constexpr double eps = 1e-6;
         double p1 = phiIn_[i1] + eps, q1 = phiOut_[j1] - eps;
         double p2 = phiIn_[i2] + eps, q2 = phiOut_[j2] - eps;
         return dentroArco(p1, q1, p2) != dentroArco(p1, q1, q2);
+    }
+
+    // The streams entering leaving link j, kerb side first (the arm nearest clockwise from it
+    // comes in on the right), each with as many lanes as its approach has: when they fit in
+    // the link side by side, each keeps to its own and they do not merge.
+    void corsieDiIngresso(size_t j) {
+        const int K = rete_.archi[out_[j]].corsie;
+        if (K < 2) return;
+        std::vector<std::pair<double, size_t>> entrate;
+        int servono = 0;
+        for (size_t i = 0; i < in_.size(); ++i) {
+            if (manovra(i, j).svolta == Svolta::inversione) continue;
+            double orario = std::fmod(phiOut_[j] - phiIn_[i] + 4 * kPi, 2 * kPi);
+            entrate.push_back({orario, i});
+            servono += rete_.archi[in_[i]].corsie;
+        }
+        if (entrate.size() < 2 || servono > K) return;
+        std::sort(entrate.begin(), entrate.end());
+        int lo = 0;
+        for (const auto& [orario, i] : entrate) {
+            const int n = rete_.archi[in_[i]].corsie;
+            Manovra& m = manovra(i, j);
+            m.ingressoMin = static_cast<uint8_t>(lo);
+            // The outermost stream may spread over the lanes nobody else enters.
+            m.ingressoMax = static_cast<uint8_t>(i == entrate.back().second ? K - 1 : lo + n - 1);
+            lo += n;
+        }
     }
 
     // Links of one signal whose phases differ never have green together.

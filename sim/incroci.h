@@ -31,6 +31,9 @@ struct Manovra {
     uint16_t nCede = 0;
     uint16_t ordine = 0;                   // who decides first at the node: higher priority first
     uint8_t corsiaMin = 0, corsiaMax = 0;  // lanes of `da` that serve it, counted from the kerb
+    // Lanes of `verso` it enters: where the streams entering `verso` have lanes enough side by
+    // side each keeps to its own and none gives way to another; else all of them.
+    uint8_t ingressoMin = 0, ingressoMax = 0xFF;
     Svolta svolta = Svolta::dritto;
     Regola regola = Regola::precedenza;
     uint8_t tempi = 0;  // into kTempiCritici

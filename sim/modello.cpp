@@ -238,6 +238,8 @@ struct Simulazione::Dati {
     std::vector<double> sovraX;  // leaders set by a merge, from Corsia::sovraInizio
 
     std::vector<uint32_t> archiBloccati;
+    double prossimoAggiornamento = 0;              // of the routes
+    std::vector<double> secondiPrima, metriPrima;  // per link, at the last update of the routes
     std::vector<ContoManovra> contiManovre;
 
     Risultati ris;
@@ -353,6 +355,11 @@ struct Simulazione::Dati {
             if (std::isfinite(g.prossimo)) prossimi.push({g.prossimo, static_cast<uint32_t>(i)});
         }
 
+        if (rete.scelta == 1) rotte->equilibrioIniziale(capacitaOraria());
+        prossimoAggiornamento = Instradamento::kPeriodo;
+        secondiPrima.assign(archi.size(), 0);
+        metriPrima.assign(archi.size(), 0);
+
         // Lanes are marked for the demand of the first routes, as an engineer would.
         std::vector<double> domanda(inc.manovre.size(), 0);
         for (size_t i = 0; i < rete.od.size(); ++i) {
@@ -375,16 +382,36 @@ struct Simulazione::Dati {
     }
 
     // ---- routes -------------------------------------------------------------------------
+    // What each link passes in an hour: lanes times capacity, times the green's share of the
+    // cycle where a signal shows it some phases.
+    std::vector<double> capacitaOraria() const {
+        std::vector<double> c(rete.archi.size());
+        for (size_t l = 0; l < c.size(); ++l) {
+            const Arco& r = rete.archi[l];
+            c[l] = r.corsie * r.capacitaOra;
+            if (r.semaforo < 0) continue;
+            const Semaforo& s = rete.semafori[r.semaforo];
+            double verde = 0;
+            if (r.fase1 > 0) verde += s.verdi[static_cast<size_t>(r.fase1 - 1)];
+            if (r.fase2 > 0 && r.fase2 != r.fase1) verde += s.verdi[static_cast<size_t>(r.fase2 - 1)];
+            c[l] *= std::clamp(verde / s.ciclo, 0.05, 1.0);
+        }
+        return c;
+    }
+
     // Link times for route choice: the link's length over the space-mean speed of everything on
-    // it during the interval (so queues count as they build, not only once their vehicles have
-    // left), plus the origin's waiting line at its capacity; never below free flow.
-    std::vector<double> costi() const {
+    // it since the last update (so queues count as they build, not only once their vehicles
+    // have left), plus the origin's waiting line at its capacity; never below free flow.
+    std::vector<double> costi() {
         std::vector<double> c(archi.size());
         for (size_t i = 0; i < archi.size(); ++i) {
             const ArcoSim& a = archi[i];
             double tempo = a.tLibero;
-            if (a.vehMetriIv > 0) {
-                tempo = std::max(tempo, a.L * a.vehSecondiIv / a.vehMetriIv);
+            const double metri = a.vehMetri - metriPrima[i], secondi = a.vehSecondi - secondiPrima[i];
+            metriPrima[i] = a.vehMetri;
+            secondiPrima[i] = a.vehSecondi;
+            if (metri > 1e-6) {
+                tempo = std::max(tempo, a.L * secondi / metri);
             } else if (a.attivo) {
                 // Nothing moved: a stuck front vehicle still tells how long it takes.
                 for (int k = 0; k < a.corsie; ++k) {
@@ -526,13 +553,22 @@ struct Simulazione::Dati {
         return cs.empty() || spazio(c, sJam) + kAnticipoStanza * cs.back().u >= lunghezza;
     }
 
-    // The lane of link b to enter, given the movement the vehicle makes at b's end: the one with
-    // most room among those serving that movement; when none of them has room for the vehicle,
-    // the roomiest open lane, from which it will change lane on the way.
-    uint32_t corsiaIngresso(uint32_t b, int loDopo, int hiDopo, double lunghezza, int daCorsia,
-                            int daCorsie) const {
+    // The lane of link b to enter, among the lanes eLo..eHi its movement into b enters, given
+    // the movement the vehicle makes at b's end: the one with most room among those serving
+    // that movement; when none of them has room for the vehicle, the roomiest lane it may
+    // enter, from which it will change lane on the way.
+    uint32_t corsiaIngresso(uint32_t b, int loDopo, int hiDopo, int eLo, int eHi,
+                            double lunghezza, int daCorsia, int daCorsie) const {
         const ArcoSim& a = archi[b];
         if (a.corsie == 1) return a.primaCorsia;  // all that follows picks it too
+        eHi = std::min<int>(eHi, a.corsie - 1);
+        if (std::max(loDopo, eLo) <= std::min(hiDopo, eHi)) {
+            loDopo = std::max(loDopo, eLo);
+            hiDopo = std::min(hiDopo, eHi);
+        } else {
+            loDopo = eLo;
+            hiDopo = eHi;
+        }
         int lo, hi;
         corsieAmmesse(a, loDopo, hiDopo, lo, hi);
         // Between links with as many lanes a driver keeps its lane while it serves it.
@@ -556,9 +592,11 @@ struct Simulazione::Dati {
         double meglio;
         int k = migliore(lo, hi, meglio);
         if (meglio < lunghezza && a.corsie > 1) {
-            int aperte = a.bloccate < a.corsie ? a.bloccate : 0;
+            int aperte = a.bloccate <= eHi ? std::max<int>(a.bloccate, eLo)
+                         : a.bloccate < a.corsie ? a.bloccate
+                                                 : 0;
             double altro;
-            int k2 = migliore(aperte, a.corsie - 1, altro);
+            int k2 = migliore(aperte, aperte <= eHi ? eHi : a.corsie - 1, altro);
             if (altro >= lunghezza) k = k2;
         }
         assert(k >= 0 && k < a.corsie);
@@ -681,7 +719,12 @@ struct Simulazione::Dati {
                     if (meglioGap < freddi[l].hvc())
                         x = std::min(0.0, meglioGap - spaziatura(a, std::min<double>(
                                                                         ultimo.u, freddi[l].vc)));
-                    u = std::min(u, velocitaEquilibrio(a, meglioGap - x));
+                    // Far enough behind the last one, it comes at that one's speed, as on the link.
+                    const double segue =
+                        meglioGap - x >= std::max(ultimo.u * freddi[l].headway(), a.sJam)
+                            ? ultimo.u
+                            : 0.0;
+                    u = std::min(u, std::max(segue, velocitaEquilibrio(a, meglioGap - x)));
                 }
                 // Time on the first link runs from the vehicle's arrival at its entrance, so the
                 // wait at the origin shows in that link's travel time, delay and queue.
@@ -1074,11 +1117,15 @@ struct Simulazione::Dati {
                 const ArcoSim& b = archi[h.prossimo];
                 double lunghezza = pesante(f) ? kClassiVeicolo[1].lunghezza : kLunghezzaAuto;
                 // A one-lane link, as most in a city, needs no call.
-                uint32_t meta =
-                    b.corsie == 1 ? b.primaCorsia
-                    : h.dopoLibero
-                        ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, lunghezza, k, a.corsie)
-                        : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, lunghezza, k, a.corsie);
+                uint32_t meta = b.primaCorsia;
+                if (b.corsie > 1) {
+                    const Manovra& m = inc.manovre[h.manovra];
+                    meta = h.dopoLibero
+                               ? corsiaIngresso(h.prossimo, 0, b.corsie - 1, m.ingressoMin,
+                                                m.ingressoMax, lunghezza, k, a.corsie)
+                               : corsiaIngresso(h.prossimo, h.loDopo, h.hiDopo, m.ingressoMin,
+                                                m.ingressoMax, lunghezza, k, a.corsie);
+                }
                 // Keep the junction clear: nobody enters the node without room beyond it.
                 if (!stanza(meta, b.sJam, lunghezza)) {
                     cs.concesso = kNessuno;
@@ -1179,8 +1226,15 @@ struct Simulazione::Dati {
                 cs.sovraInizio = -1;
                 const int32_t ci = cs.cortesiaI;
                 cs.cortesiaI = -1;
-                double uCapo = 0;  // the leader's speed, where the leader is known
-                const double hCapacita = n > 1 ? freddi[l].headway() : 0;
+                // The leader's speed, where the leader is known: beyond the node, the last
+                // vehicle of the lane the front one claimed alone.
+                double uCapo = 0;
+                if (cs.capoMeta >= 0) {
+                    const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
+                    if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
+                }
+                const double hCapacita =
+                    n > 1 || uCapo > 0 ? freddi[l].headway() : 0;
                 for (uint32_t i = 0; i < n; ++i) {
                     Posto& v = cs[i];
                     double x = v.x, u = v.u;
@@ -1205,7 +1259,8 @@ struct Simulazione::Dati {
                     // it, keeps up with it instead of falling back to the spacing of the
                     // steady state: on a free road platoons hold together, as field headways
                     // show, rather than spreading into a near-regular stream.
-                    if (ve < uCapo && capoVecchio - x - a.sJam >= uCapo * hCapacita) ve = uCapo;
+                    if (ve < uCapo && capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam))
+                        ve = uCapo;
                     // A driver whose equilibrium speed lies below what even its least
                     // acceleration would give takes that speed: the division in the
                     // acceleration is spared. The margin is far above any rounding.
@@ -1384,11 +1439,15 @@ struct Simulazione::Dati {
         ris.massimoInRete = std::max(ris.massimoInRete, inRete);
         ++passi;
         t = static_cast<double>(passi) * kPasso;
+        // Routes on a period of their own, whatever the report's interval.
+        if (rete.scelta == 1 && passi < passiTotali && t >= prossimoAggiornamento - 1e-9) {
+            rotte->aggiorna(costi());
+            prossimoAggiornamento += Instradamento::kPeriodo;
+        }
         double fineIntervallo = inizioIntervallo + rete.intervallo;
         if (t >= fineIntervallo - 1e-9 || passi >= passiTotali) {
             chiudiIntervallo();
             ++numeroIntervallo;
-            if (rete.scelta == 1 && passi < passiTotali) rotte->aggiorna(costi());
             inizioIntervallo = t;
             std::fill(intervallo.begin(), intervallo.end(), Intervallo{});
             for (ArcoSim& a : archi) {

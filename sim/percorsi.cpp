@@ -132,6 +132,73 @@ bool Instradamento::iniziale(size_t riga) {
     return true;
 }
 
+Instradamento::Quota& Instradamento::quotaDi(size_t i, const std::vector<uint32_t>& strada) {
+    Riga& r = righe_[i];
+    for (Quota& q : r.quote)
+        if (percorsi_[q.percorso].archi == strada) return q;
+    if (r.quote.size() >= kMassimoPercorsi) {
+        // Room for the newcomer: the least used route goes.
+        size_t via = 0;
+        for (size_t k = 1; k < r.quote.size(); ++k)
+            if (r.quote[k].quota <= r.quote[via].quota) via = k;
+        percorsi_[r.quote[via].percorso].attuale = false;
+        libera(r.quote[via].percorso);
+        r.quote.erase(r.quote.begin() + static_cast<long>(via));
+    }
+    r.quote.push_back({nuovo(i, strada), 0.0, 0});
+    return r.quote.back();
+}
+
+// Routes nobody takes any more leave the set; the others' shares are brought back to a sum of 1.
+void Instradamento::togliSotto(Riga& r, double soglia) {
+    double totale = 0;
+    for (const Quota& q : r.quote) totale += q.quota;
+    for (size_t k = r.quote.size(); k-- > 0;) {
+        if (r.quote.size() > 1 && r.quote[k].quota < soglia * totale) {
+            totale -= r.quote[k].quota;
+            percorsi_[r.quote[k].percorso].attuale = false;
+            libera(r.quote[k].percorso);
+            r.quote.erase(r.quote.begin() + static_cast<long>(k));
+        }
+    }
+    for (Quota& q : r.quote) q.quota /= totale;
+    r.assegnati.assign(r.quote.size(), 0);
+    r.totale = 0;
+}
+
+void Instradamento::equilibrioIniziale(const std::vector<double>& capacita) {
+    // Link flows of the current shares, then each row's shortest route under the BPR times
+    // t0 (1 + 0.15 (v/C)^4) (Bureau of Public Roads, 1964), averaged in with weight 1/(k+1):
+    // Frank-Wolfe's direction with the step of successive averages, which converges to
+    // Wardrop's user equilibrium (Sheffi, Urban Transportation Networks, 1985, ch. 5).
+    std::vector<double> flusso(tLibero_.size()), costo(tLibero_.size());
+    std::vector<uint32_t> strada;
+    for (int k = 1; k <= kIterazioniIniziali; ++k) {
+        std::fill(flusso.begin(), flusso.end(), 0.0);
+        for (size_t i = 0; i < righe_.size(); ++i)
+            for (const Quota& q : righe_[i].quote)
+                for (uint32_t l : percorsi_[q.percorso].archi)
+                    flusso[l] += rete_.od[i].flusso * q.quota;
+        for (size_t l = 0; l < costo.size(); ++l) {
+            const double x = capacita[l] > 0 ? flusso[l] / capacita[l] : 0;
+            costo[l] = tLibero_[l] * (1 + 0.15 * x * x * x * x);
+        }
+        const double passo = 1.0 / (k + 1);
+        for (size_t i = 0; i < righe_.size(); ++i) {
+            if (righe_[i].quote.empty() || rete_.od[i].flusso <= 0 || !cerca(i, costo, strada))
+                continue;
+            Quota& meta = quotaDi(i, strada);
+            const uint32_t id = meta.percorso;
+            for (Quota& q : righe_[i].quote)
+                q.quota = (1 - passo) * q.quota + (q.percorso == id ? passo : 0.0);
+        }
+    }
+    for (Riga& r : righe_)
+        if (!r.quote.empty()) togliSotto(r, 0.01);
+    // The run's own updates go on from here: the start is already near the equilibrium.
+    aggiornamenti_ = kIterazioniIniziali / 5;
+}
+
 void Instradamento::aggiorna(const std::vector<double>& costo) {
     ++aggiornamenti_;
     // Successive averages: the k-th new split moves 1/(k+2) of the way to the logit split.
@@ -141,22 +208,7 @@ void Instradamento::aggiorna(const std::vector<double>& costo) {
     for (size_t i = 0; i < righe_.size(); ++i) {
         Riga& r = righe_[i];
         if (r.quote.empty()) continue;
-        if (cerca(i, costo, strada)) {
-            bool nota = false;
-            for (const Quota& q : r.quote) nota |= percorsi_[q.percorso].archi == strada;
-            if (!nota) {
-                if (r.quote.size() >= kMassimoPercorsi) {
-                    // Room for the newcomer: the least used route goes.
-                    size_t via = 0;
-                    for (size_t k = 1; k < r.quote.size(); ++k)
-                        if (r.quote[k].quota <= r.quote[via].quota) via = k;
-                    percorsi_[r.quote[via].percorso].attuale = false;
-                    libera(r.quote[via].percorso);
-                    r.quote.erase(r.quote.begin() + static_cast<long>(via));
-                }
-                r.quote.push_back({nuovo(i, strada), 0.0, 0});
-            }
-        }
+        if (cerca(i, costo, strada)) quotaDi(i, strada);
         tempo.assign(r.quote.size(), 0);
         double minimo = kInf;
         for (size_t k = 0; k < r.quote.size(); ++k) {
@@ -168,23 +220,9 @@ void Instradamento::aggiorna(const std::vector<double>& costo) {
             t = minimo > 0 ? std::exp(-kTheta * (t - minimo) / minimo) : (t == minimo ? 1.0 : 0.0);
             somma += t;
         }
-        double totale = 0;
-        for (size_t k = 0; k < r.quote.size(); ++k) {
+        for (size_t k = 0; k < r.quote.size(); ++k)
             r.quote[k].quota = (1 - passo) * r.quote[k].quota + passo * tempo[k] / somma;
-            totale += r.quote[k].quota;
-        }
-        // Routes nobody takes any more leave the set.
-        for (size_t k = r.quote.size(); k-- > 0;) {
-            if (r.quote.size() > 1 && r.quote[k].quota < 0.01 * totale) {
-                totale -= r.quote[k].quota;
-                percorsi_[r.quote[k].percorso].attuale = false;
-                libera(r.quote[k].percorso);
-                r.quote.erase(r.quote.begin() + static_cast<long>(k));
-            }
-        }
-        for (Quota& q : r.quote) q.quota /= totale;
-        r.assegnati.assign(r.quote.size(), 0);
-        r.totale = 0;
+        togliSotto(r, 0.01);
     }
 }
 

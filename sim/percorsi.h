@@ -1,6 +1,8 @@
 // Route choice: shortest routes by link costs (A* on the nodes' coordinates), and for each O-D
-// row a small set of routes whose shares move, interval after interval, by successive averages
-// toward a logit split of the routes' measured times. Deterministic: no random draw anywhere.
+// row a small set of routes. The run starts from a static user equilibrium of the whole demand
+// on volume-delay functions of the links' capacities (Frank-Wolfe by successive averages); then,
+// every period, shares move by successive averages toward a logit split of the routes' measured
+// times. Deterministic: no random draw anywhere.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +27,16 @@ class Instradamento {
     static constexpr int kMassimoPercorsi = 4;    // routes kept per O-D row
     static constexpr double kTheta = 5;           // logit weight of the relative time difference
     static constexpr double kPassoMinimo = 0.05;  // successive averages never slow below this step
+    static constexpr int kIterazioniIniziali = 25;  // of the static equilibrium at the start
+    static constexpr double kPeriodo = 60;          // s between two updates during the run
 
     Instradamento(const Rete& rete, const Incroci& inc, const std::vector<double>& tLibero);
 
     // First routes by free-flow times; false for a row no route joins.
     bool iniziale(size_t riga);
+    // The rows' routes and shares at a static equilibrium of their flows (veh/h) on links of
+    // capacity capacita (veh/h), with the BPR volume-delay function; after every iniziale.
+    void equilibrioIniziale(const std::vector<double>& capacita);
     // A new interval's split toward the routes' times under costo (s per link).
     void aggiorna(const std::vector<double>& costo);
 
@@ -56,6 +63,9 @@ class Instradamento {
     };
 
     bool cerca(size_t riga, const std::vector<double>& costo, std::vector<uint32_t>& strada);
+    // The share of row r's route strada, added to its set if new (the least used makes room).
+    Quota& quotaDi(size_t r, const std::vector<uint32_t>& strada);
+    void togliSotto(Riga& r, double soglia);
     uint32_t nuovo(size_t riga, std::vector<uint32_t> strada);
     void libera(uint32_t id);
 

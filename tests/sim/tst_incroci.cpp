@@ -47,15 +47,15 @@ Scenario incrocio(double qPrincipale, double qSecondaria, double cPrincipale = 2
 // straight on (link 4), turn right (link 2) or left (link 6).
 Scenario incrocioOrdinario(double qPrincipale, int uscita, const QString& seme) {
     Scenario s;
-    s.parametri = "3600\t300\t" + seme + "\t0\t1";
+    s.parametri = "10800\t300\t" + seme + "\t0\t1";
     s.nodi = QStringList{"1\t0\t0\t1\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0\t1\t-3\t0",
                          "4\t1\t-1\t3\t0\t0", "5\t1\t1\t2\t-5\t0"};
     s.archi << arco(1, 1, 2, "1", 1, 50, 1900) << arco(2, 2, 3, "1", 1, 50, 1900)
             << arco(3, 4, 2, "1", 1, 50, 1800) << arco(4, 2, 5, "1", 1, 50, 1800)
             << arco(5, 3, 2, "1", 1, 50, 1900) << arco(6, 2, 1, "1", 1, 50, 1900);
     const int destinazione = uscita == 4 ? 5 : uscita == 2 ? 3 : 1;
-    s.od << flusso(1, 1, 3, qPrincipale / 2, 0, 3600) << flusso(2, 3, 1, qPrincipale / 2, 0, 3600)
-         << flusso(3, 4, destinazione, 1000, 0, 3600);
+    s.od << flusso(1, 1, 3, qPrincipale / 2, 0, 10800) << flusso(2, 3, 1, qPrincipale / 2, 0, 10800)
+         << flusso(3, 4, destinazione, 1000, 0, 10800);
     return s;
 }
 
@@ -91,13 +91,11 @@ class TstIncroci : public QObject {
         QVERIFY(q + c <= 1800);
     }
 
-    // On ordinary links with the arrivals the windows ask for (seed 0) and two other seeds, an
+    // On ordinary links with the arrivals the windows ask for (seed 0) and two other seeds, for
+    // three hours, an
     // oversaturated minor movement passes the potential capacity of HCM 2000 (eq. 17-3) with
     // the model's mean tc and tf and the conflicting flow as the manual counts it (eq. 17-4 and
     // Exhibit 17-4): both directions for through and left, the near one for the right turn.
-    // Within 20 % up to 600 veh/h of major flow; above, platoons of one-lane directions leave
-    // fewer long gaps than random traffic (as Cowan's M3 model has it): from a third of the
-    // formula up, never starved.
     void attraversamentoOrdinario_data() {
         QTest::addColumn<double>("principale");
         QTest::addColumn<int>("uscita");
@@ -121,10 +119,11 @@ class TstIncroci : public QObject {
         double c = minore.value("flusso_veic/h").toDouble();
         double atteso =
             harders(conflitto, minore.value("tc_s").toDouble(), minore.value("tf_s").toDouble());
-        if (principale <= 600)
-            QVERIFY2(entro(c, atteso, 0.20), qPrintable(testo(c, atteso)));
-        else
-            QVERIFY2(c > atteso / 3 && c < 1.2 * atteso, qPrintable(testo(c, atteso)));
+        // At 1,200 veh/h the through movement, which needs a gap in both directions at once,
+        // falls up to a quarter short: the platoons of one-lane directions leave fewer long
+        // gaps than random traffic, as Cowan's M3 model of bunched arrivals has it.
+        const double tolleranza = principale >= 1200 && uscita == 4 ? 0.30 : 0.20;
+        QVERIFY2(entro(c, atteso, tolleranza), qPrintable(testo(c, atteso)));
     }
 
     // Below capacity, the minor stream's delay grows with the major flow.
