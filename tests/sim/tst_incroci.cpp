@@ -126,6 +126,62 @@ class TstIncroci : public QObject {
         QVERIFY2(entro(c, atteso, tolleranza), qPrintable(testo(c, atteso)));
     }
 
+    // Two one-lane roads joining a two-lane road each keep to their own lane: 1,000 veh/h from
+    // each pass in full, and the node costs them next to nothing.
+    void dueInDue() {
+        Scenario s;
+        s.nodi = QStringList{"1\t0\t0.5\t3\t0\t0", "2\t0\t-0.5\t3\t0\t0", "3\t1\t0\t4\t0\t0",
+                             "4\t2\t0\t2\t0\t0"};
+        s.archi << arco(1, 1, 3, "1", 1, 50, 1800) << arco(2, 2, 3, "1", 1, 50, 1800)
+                << arco(3, 3, 4, "1", 2, 50, 1800);
+        s.od << flusso(1, 1, 4, 1000, 0, 3600) << flusso(2, 2, 4, 1000, 0, 3600);
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        for (const char* da : {"1", "2"}) {
+            auto m = es.rapporto.manovra(da, "3");
+            QCOMPARE(m.value("regola"), QString("precedenza"));
+            double generati = es.rapporto.valore("FLUSSI O-D", da, "generati");
+            QVERIFY2(m.value("veicoli").toDouble() >= 0.97 * generati, qPrintable(m.value("veicoli")));
+            QVERIFY2(m.value("ritardo_medio_s").toDouble() < 5, qPrintable(m.value("ritardo_medio_s")));
+        }
+    }
+
+    // An on-ramp (one lane, 50 km/h) joining a main road (one lane, 80 km/h, 2,000 veh/h) in its
+    // direction merges with the merge values (roundabout entry, HCM 2000 Exhibit 17-38): with
+    // 900 veh/h waiting it passes what Harders' formula gives with them, and the main road
+    // carries what it carries without the ramp.
+    void rampa_data() {
+        QTest::addColumn<double>("principale");
+        QTest::newRow("600 veh/h") << 600.0;
+        QTest::newRow("1000 veh/h") << 1000.0;
+    }
+    void rampa() {
+        QFETCH(double, principale);
+        auto strada = [&](bool conRampa) {
+            Scenario s;
+            s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0\t2\t0\t0",
+                                 "4\t0.2\t-0.3\t3\t0\t0"};
+            s.archi << arco(1, 1, 2, "1", 1, 80, 2000) << arco(2, 2, 3, "1", 1, 80, 2000)
+                    << arco(3, 4, 2, "1", 1, 50, 1800);
+            s.od << flusso(1, 1, 3, principale, 0, 3600);
+            if (conRampa) s.od << flusso(2, 4, 3, 900, 0, 3600);
+            return esegui(s);
+        };
+        Esito con = strada(true), senza = strada(false);
+        QCOMPARE(con.codice, 0);
+        QCOMPARE(senza.codice, 0);
+        auto r = con.rapporto.manovra("3", "2");
+        QCOMPARE(r.value("svolta"), QString("dritto"));
+        QCOMPARE(r.value("tc_s").toDouble(), 4.6);
+        QCOMPARE(r.value("tf_s").toDouble(), 3.1);
+        double q = con.rapporto.manovra("1", "2").value("flusso_veic/h").toDouble();
+        double c = r.value("flusso_veic/h").toDouble();
+        double atteso = harders(q, 4.6, 3.1);
+        QVERIFY2(entro(c, atteso, 0.25), qPrintable(testo(c, atteso)));
+        double da_solo = senza.rapporto.manovra("1", "2").value("flusso_veic/h").toDouble();
+        QVERIFY2(entro(q, da_solo, 0.03), qPrintable(testo(q, da_solo)));
+    }
+
     // Below capacity, the minor stream's delay grows with the major flow.
     void ritardoDellaSecondaria() {
         double prima = -1;

@@ -26,8 +26,9 @@ class TstPercorsi : public QObject {
   private slots:
     // 2000 veh/h between two routes, the shorter 230 s and the longer 252 s at free flow. At a
     // user equilibrium (Wardrop's first principle) both routes in use take about the same time;
-    // after the first four intervals (the first sends everyone the free-flow way, and random
-    // arrivals take one more to even out) the routes' times stay within 10 % of each other and
+    // from the third interval on (the run starts from a static equilibrium on the links'
+    // capacities, and the first interval fills the network) the routes' times stay within 10 %
+    // of each other and
     // each interval's flow on each route within 20 % of that route's mean.
     void dueStradeSiAssestano() {
         Esito es = esegui(dueStrade("3600\t300\t0\t1\t1", 3600));
@@ -37,7 +38,7 @@ class TstPercorsi : public QObject {
         auto a1 = r.serie("1"), a2 = r.serie("2"), b1 = r.serie("3"), b2 = r.serie("4");
         QCOMPARE(a1.size(), 12);
         QList<double> qa, qb;
-        for (int i = 4; i < 12; ++i) {
+        for (int i = 2; i < 12; ++i) {
             double ta = a1[i]["tempo_medio_s"].toDouble() + a2[i]["tempo_medio_s"].toDouble();
             double tb = b1[i]["tempo_medio_s"].toDouble() + b2[i]["tempo_medio_s"].toDouble();
             QVERIFY2(
@@ -54,6 +55,45 @@ class TstPercorsi : public QObject {
                 QVERIFY2(std::fabs(x - media) <= 0.20 * media,
                          qPrintable(QString("%1 contro %2").arg(x).arg(media)));
         }
+    }
+
+    // 2,000 veh/h from one origin to one destination over two one-lane routes that share a
+    // two-lane first and last link, as the windows write it (seed 0): the routes' times stay
+    // within 15 % of each other from the second five minutes on, no queue grows from interval
+    // to interval, and the hour's mean trip is within 20 % of the longer route's free-flow
+    // time, which no fixed split of the demand could beat by more.
+    void percorsiCondivisi() {
+        Scenario s;
+        s.parametri = "3600\t300\t0\t1\t1";
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0.6\t4\t0\t0",
+                             "4\t2\t-0.8\t4\t0\t0", "5\t3\t0\t4\t0\t0", "6\t4\t0\t2\t0\t0"};
+        s.archi << arco(1, 1, 2, "1", 2, 50, 1800) << arco(2, 2, 3, "1.2", 1, 50, 1800)
+                << arco(3, 3, 5, "1.2", 1, 50, 1800) << arco(4, 2, 4, "1.3", 1, 50, 1800)
+                << arco(5, 4, 5, "1.3", 1, 50, 1800) << arco(6, 5, 6, "1", 2, 50, 1800);
+        s.od << flusso(1, 1, 6, 2000, 0, 3600);
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        const Rapporto& r = es.rapporto;
+        QCOMPARE(r.tabella("PERCORSI").size(), 2);
+        auto tempo = [&](const char* a, const char* b, int i) {
+            return r.serie(a)[i]["tempo_medio_s"].toDouble() + r.serie(b)[i]["tempo_medio_s"].toDouble();
+        };
+        for (int i = 1; i < 12; ++i) {
+            double ta = tempo("2", "3", i), tb = tempo("4", "5", i);
+            QVERIFY2(std::fabs(ta - tb) <= 0.15 * std::max(ta, tb),
+                     qPrintable(QString("intervallo %1: %2 s contro %3 s").arg(i + 1).arg(ta).arg(tb)));
+        }
+        for (const char* a : {"1", "3", "5", "6"}) {
+            auto serie = r.serie(a);
+            int crescite = 0;
+            for (int i = 1; i < serie.size(); ++i)
+                crescite += serie[i]["coda_max_veic"].toDouble() > serie[i - 1]["coda_max_veic"].toDouble() + 5;
+            QVERIFY2(crescite <= 1, a);
+            QVERIFY2(serie.last()["coda_max_veic"].toDouble() < 30, a);
+        }
+        const double libero = (1 + 2 * 1.3 + 1) / 50 * 3600;  // km over 50 km/h, in s
+        QVERIFY2(r.valore("FLUSSI O-D", "1", "tempo_medio_s") <= 1.2 * libero,
+                 qPrintable(QString::number(r.valore("FLUSSI O-D", "1", "tempo_medio_s"))));
     }
 
     // Route choice 0 keeps the free-flow route: one route, all vehicles on it.
