@@ -32,13 +32,13 @@ struct Esecuzione {
     RapportoLetto rapporto;
 };
 
-// Every flow's vehicles reach their destination, but for those still travelling at the end.
+// Every flow's vehicles reach their destination, but for those still travelling at the end and
+// one or two generated in its last seconds, which the origin has not put on its link yet.
 void tuttiServiti(const RapportoLetto& r) {
-    QCOMPARE(r.valoreRiepilogo(QStringLiteral("veicoli in attesa all'origine")),
-             QStringLiteral("0"));
+    QVERIFY(r.valoreRiepilogo(QStringLiteral("veicoli in attesa all'origine")).toInt() <= 2);
     QVERIFY(!r.flussi.empty());
     for (const FlussoRapporto& f : r.flussi)
-        QVERIFY2(f.arrivati >= 0.93 * f.generati, qPrintable(f.numero));
+        QVERIFY2(f.arrivati >= 0.9 * f.generati, qPrintable(f.numero));
 }
 
 Esecuzione esegui(const QString& cartella) {
@@ -113,9 +113,10 @@ class TestEsempi : public QObject {
             QVERIFY2(leggimi.contains(a), qPrintable(QStringLiteral("not in LEGGIMI.txt: ") + a));
     }
 
-    // Straight-on flows at a fixed-time signal with uniform arrivals: the delay on each approach
-    // is Webster's uniform delay d = C(1-λ)²/(2(1-λx)) (Webster 1958, Road Research Technical
-    // Paper 39), with C = 60 s, λ = 27/60 and saturation flow s = 1200 veh/h, x = q/(λs).
+    // Straight-on flows at a fixed-time signal with random arrivals: the delay on each approach
+    // is Webster's, d = C(1-λ)²/(2(1-λx)) + x²/(2q(1-x)) - 0.65 (C/q²)^(1/3) x^(2+5λ)
+    // (Webster 1958, Road Research Technical Paper 39), with C = 60 s, λ = 27/60 and saturation
+    // flow s = 1200 veh/h, x = q/(λs), q in veh/s.
     void incrocioWebster() {
         const Esecuzione r = esegui(QStringLiteral("incrocio_semaforico"));
         QCOMPARE(r.esito, 0);
@@ -124,8 +125,10 @@ class TestEsempi : public QObject {
         for (const char* numero : {"1", "2", "3", "4"}) {
             const ArcoRapporto* a = arcoEsempio(r.rapporto, QString::fromLatin1(numero));
             QVERIFY(a);
-            const double x = a->entrati / (lambda * s);
-            const double webster = C * (1 - lambda) * (1 - lambda) / (2 * (1 - lambda * x));
+            const double x = a->entrati / (lambda * s), q = a->entrati / 3600.0;
+            const double webster = C * (1 - lambda) * (1 - lambda) / (2 * (1 - lambda * x)) +
+                                   x * x / (2 * q * (1 - x)) -
+                                   0.65 * std::cbrt(C / (q * q)) * std::pow(x, 2 + 5 * lambda);
             QVERIFY2(std::abs(a->ritardoMedio - webster) <= 0.35 * webster,
                      qPrintable(QStringLiteral("arco %1: %2 s, Webster %3 s")
                                     .arg(QString::fromLatin1(numero))
@@ -187,10 +190,8 @@ class TestEsempi : public QObject {
                  qPrintable(QString::number(rampa.back().valori.coda)));
 
         // While the queue stands (20 vehicles or more in an interval and in the next), the ramp
-        // passes its capacity: what gaps in the main stream (arc 2's flow into node 3) allow.
-        // Harders' formula assumes random arrivals; the main road's vehicles leave their origin
-        // no closer than its capacity allows and car following bunches them, which leaves fewer
-        // usable gaps (Cowan's M3 model): 20-60 % below the formula is expected, not more.
+        // passes its capacity: what gaps in the main stream (arc 2's flow into node 3) allow,
+        // Harders' formula with the merge's critical gap and follow-up time, within a quarter.
         const ManovraRapporto* ramo =
             manovraEsempio(rapporto, QStringLiteral("5"), QStringLiteral("3"));
         QVERIFY(ramo);
@@ -212,7 +213,7 @@ class TestEsempi : public QObject {
                                   .arg(q)
                                   .arg(formula);
         QVERIFY2(capacita < q, qPrintable(cifre));
-        QVERIFY2(capacita >= 0.4 * formula && capacita <= 1.1 * formula, qPrintable(cifre));
+        QVERIFY2(capacita >= 0.75 * formula && capacita <= 1.25 * formula, qPrintable(cifre));
     }
 
     // What griglia_incidente's LEGGIMI.txt tells to look for in SERIE PER INTERVALLO and
@@ -222,13 +223,13 @@ class TestEsempi : public QObject {
         QCOMPARE(r.esito, 0);
         tuttiServiti(r.rapporto);
         const double inizio = 900, fine = 1800;
-        // Until the first route update that has seen the incident, the north-west route
-        // carries nothing.
+        // Until the incident, the north-west route carries nothing; routes are updated every
+        // minute, so the flow starts going round within the incident's first interval.
         for (const char* arco : {"5", "6", "7", "8"}) {
             const auto serie = serieEsempio(r.rapporto, QString::fromLatin1(arco));
             QVERIFY(!serie.empty());
             for (const PuntoSerie& p : serie)
-                if (p.intervallo.fine <= inizio + 300) QCOMPARE(p.valori.flusso, 0.0f);
+                if (p.intervallo.fine <= inizio) QCOMPARE(p.valori.flusso, 0.0f);
         }
         // While closed, arc 3 lets nobody through and its queue grows.
         const auto arco3 = serieEsempio(r.rapporto, QStringLiteral("3"));

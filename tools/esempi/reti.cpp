@@ -67,11 +67,10 @@ Esempio incrocio() {
 }
 
 // A two-lane carriageway from west to east: a side road joins it from the south at a junction
-// without a signal (a right turn), and an on-ramp a kilometre further on (straight on). Both give
-// way to the main road, so they need random arrivals: with uniform ones every gap in the main
-// stream would be 3600/700 s, shorter than any critical gap, and they would pass nobody. The
-// ramp's demand rises above what the gaps let through for a quarter of an hour, and its queue
-// clears before the end.
+// without a signal (a right turn), and an on-ramp a kilometre further on (straight on, a merge).
+// Both give way to the main road, in the gaps of its random arrivals (seed 0, as the windows
+// write it). The ramp's demand rises above what the gaps let through for a quarter of an hour,
+// and its queue clears before the end.
 Esempio stradaPrincipale() {
     Esempio e;
     e.cartella = QStringLiteral("strada_principale");
@@ -80,7 +79,6 @@ Esempio stradaPrincipale() {
     e.durata = QStringLiteral("3600");
     e.frequenza = QStringLiteral("300");
     e.scelta = QStringLiteral("1");
-    e.seme = QStringLiteral("7");
     e.pixelPerKm = 150;
     e.nodi = {{"1", "0.0", "0.5", Origine},    {"2", "1.0", "0.5", Intermedio},
               {"3", "2.0", "0.5", Intermedio}, {"4", "3.0", "0.5", Destinazione},
@@ -90,7 +88,7 @@ Esempio stradaPrincipale() {
                arco("5", "2", {"0.5", "50", "1000", "1"}),
                arco("6", "3", {"0.5", "60", "1400", "1"})};
     e.flussi = {flusso("1", "4", "700"), flusso("5", "4", "120"), flusso("6", "4", "100"),
-                flusso("6", "4", "250", "600", "1500")};
+                flusso("6", "4", "600", "600", "1500")};
     return e;
 }
 
