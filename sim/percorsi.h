@@ -17,7 +17,7 @@ namespace intgrats {
 struct Percorso {
     std::vector<uint32_t> archi;
     double tLibero = 0;
-    uint32_t riga = 0;  // its O-D row
+    uint32_t riga = 0;     // its O-D row
     int riferimenti = 0;   // vehicles on it
     bool attuale = false;  // still in its row's set
 };

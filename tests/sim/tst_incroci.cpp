@@ -141,8 +141,10 @@ class TstIncroci : public QObject {
             auto m = es.rapporto.manovra(da, "3");
             QCOMPARE(m.value("regola"), QString("precedenza"));
             double generati = es.rapporto.valore("FLUSSI O-D", da, "generati");
-            QVERIFY2(m.value("veicoli").toDouble() >= 0.97 * generati, qPrintable(m.value("veicoli")));
-            QVERIFY2(m.value("ritardo_medio_s").toDouble() < 5, qPrintable(m.value("ritardo_medio_s")));
+            QVERIFY2(m.value("veicoli").toDouble() >= 0.97 * generati,
+                     qPrintable(m.value("veicoli")));
+            QVERIFY2(m.value("ritardo_medio_s").toDouble() < 5,
+                     qPrintable(m.value("ritardo_medio_s")));
         }
     }
 

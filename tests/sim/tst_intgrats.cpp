@@ -206,18 +206,37 @@ class TstIntgrats : public QObject {
     void ingressiErrati_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("atteso");
-        QTest::newRow("missing link file") << "senzaArchi" << "FileArchi.dat: impossibile aprire";
-        QTest::newRow("missing master file") << "senzaMaster" << "master.int: impossibile aprire";
-        QTest::newRow("row with too few fields") << "pochiCampi" << "FileArchi.dat, riga 2: 5 campi";
-        QTest::newRow("link to an unknown node") << "arcoNodo" << "FileArchi.dat, riga 2, campo 3 (nodo finale): il nodo 9";
-        QTest::newRow("O-D from an unknown node") << "odNodo" << "FileMatriceOD.dat, riga 2, campo 2 (origine): il nodo 7";
-        QTest::newRow("letters in a number") << "lettere" << "FileArchi.dat, riga 2, campo 4 (lunghezza): '2,x' non è un numero";
-        QTest::newRow("empty capacity") << "capVuota" << "FileArchi.dat, riga 2, campo 6 (capacità): campo vuoto";
-        QTest::newRow("zero free speed") << "vfZero" << "FileArchi.dat, riga 2, campo 5 (velocità libera): il valore 0 è fuori dall'intervallo da 1 a 300 km/h";
-        QTest::newRow("spacing not growing with speed") << "vanAerde" << "FileArchi.dat, riga 2, campo 10 (densità di congestione): arco 1: parametri non validi";
-        QTest::newRow("unknown signal") << "semaforo" << "FileArchi.dat, riga 2, campo 16 (semaforo): il semaforo 4";
-        QTest::newRow("letters in the duration") << "durata" << "master.int, riga 1, campo 1 (durata)";
-        QTest::newRow("incident on an unknown link") << "incidente" << "FileIncidenti.dat, riga 2, campo 2 (arco)";
+        QTest::newRow("missing link file") << "senzaArchi"
+                                           << "FileArchi.dat: impossibile aprire";
+        QTest::newRow("missing master file") << "senzaMaster"
+                                             << "master.int: impossibile aprire";
+        QTest::newRow("row with too few fields") << "pochiCampi"
+                                                 << "FileArchi.dat, riga 2: 5 campi";
+        QTest::newRow("link to an unknown node")
+            << "arcoNodo"
+            << "FileArchi.dat, riga 2, campo 3 (nodo finale): il nodo 9";
+        QTest::newRow("O-D from an unknown node")
+            << "odNodo"
+            << "FileMatriceOD.dat, riga 2, campo 2 (origine): il nodo 7";
+        QTest::newRow("letters in a number")
+            << "lettere"
+            << "FileArchi.dat, riga 2, campo 4 (lunghezza): '2,x' non è un numero";
+        QTest::newRow("empty capacity") << "capVuota"
+                                        << "FileArchi.dat, riga 2, campo 6 (capacità): campo vuoto";
+        QTest::newRow("zero free speed") << "vfZero"
+                                         << "FileArchi.dat, riga 2, campo 5 (velocità libera): il "
+                                            "valore 0 è fuori dall'intervallo da 1 a 300 km/h";
+        QTest::newRow("spacing not growing with speed")
+            << "vanAerde"
+            << "FileArchi.dat, riga 2, campo 10 (densità di congestione): arco 1: parametri non "
+               "validi";
+        QTest::newRow("unknown signal")
+            << "semaforo"
+            << "FileArchi.dat, riga 2, campo 16 (semaforo): il semaforo 4";
+        QTest::newRow("letters in the duration") << "durata"
+                                                 << "master.int, riga 1, campo 1 (durata)";
+        QTest::newRow("incident on an unknown link") << "incidente"
+                                                     << "FileIncidenti.dat, riga 2, campo 2 (arco)";
     }
     void ingressiErrati() {
         QFETCH(QString, caso);

@@ -65,7 +65,7 @@ class TstPercorsi : public QObject {
     void percorsiCondivisi() {
         Scenario s;
         s.parametri = "3600\t300\t0\t1\t1";
-        s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0.6\t4\t0\t0",
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0",    "2\t1\t0\t4\t0\t0", "3\t2\t0.6\t4\t0\t0",
                              "4\t2\t-0.8\t4\t0\t0", "5\t3\t0\t4\t0\t0", "6\t4\t0\t2\t0\t0"};
         s.archi << arco(1, 1, 2, "1", 2, 50, 1800) << arco(2, 2, 3, "1.2", 1, 50, 1800)
                 << arco(3, 3, 5, "1.2", 1, 50, 1800) << arco(4, 2, 4, "1.3", 1, 50, 1800)
@@ -76,18 +76,21 @@ class TstPercorsi : public QObject {
         const Rapporto& r = es.rapporto;
         QCOMPARE(r.tabella("PERCORSI").size(), 2);
         auto tempo = [&](const char* a, const char* b, int i) {
-            return r.serie(a)[i]["tempo_medio_s"].toDouble() + r.serie(b)[i]["tempo_medio_s"].toDouble();
+            return r.serie(a)[i]["tempo_medio_s"].toDouble() +
+                   r.serie(b)[i]["tempo_medio_s"].toDouble();
         };
         for (int i = 1; i < 12; ++i) {
             double ta = tempo("2", "3", i), tb = tempo("4", "5", i);
-            QVERIFY2(std::fabs(ta - tb) <= 0.15 * std::max(ta, tb),
-                     qPrintable(QString("intervallo %1: %2 s contro %3 s").arg(i + 1).arg(ta).arg(tb)));
+            QVERIFY2(
+                std::fabs(ta - tb) <= 0.15 * std::max(ta, tb),
+                qPrintable(QString("intervallo %1: %2 s contro %3 s").arg(i + 1).arg(ta).arg(tb)));
         }
         for (const char* a : {"1", "3", "5", "6"}) {
             auto serie = r.serie(a);
             int crescite = 0;
             for (int i = 1; i < serie.size(); ++i)
-                crescite += serie[i]["coda_max_veic"].toDouble() > serie[i - 1]["coda_max_veic"].toDouble() + 5;
+                crescite += serie[i]["coda_max_veic"].toDouble() >
+                            serie[i - 1]["coda_max_veic"].toDouble() + 5;
             QVERIFY2(crescite <= 1, a);
             QVERIFY2(serie.last()["coda_max_veic"].toDouble() < 30, a);
         }

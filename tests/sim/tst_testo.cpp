@@ -7,18 +7,21 @@ using namespace intgrats;
 
 class TstTesto : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void righe_data() {
         QTest::addColumn<QByteArray>("byte");
         QTest::addColumn<QStringList>("attese");
-        QTest::newRow("cp1252, CR LF") << QByteArray("Velocit\xe0\r\n\x80 5\r\n")
-                                       << QStringList{"Velocità", "€ 5"};
-        QTest::newRow("UTF-8 mark, LF") << QByteArray("\xEF\xBB\xBFVelocit\xC3\xA0\nb")
-                                        << QStringList{"Velocità", "b"};
-        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE0\0", 10)
+        QTest::newRow("cp1252, CR LF")
+            << QByteArray("Velocit\xe0\r\n\x80 5\r\n") << QStringList{"Velocità", "€ 5"};
+        QTest::newRow("UTF-8 mark, LF")
+            << QByteArray("\xEF\xBB\xBFVelocit\xC3\xA0\nb") << QStringList{"Velocità", "b"};
+        QTest::newRow("UTF-16 LE mark") << QByteArray(
+                                               "\xFF\xFE"
+                                               "a\0\r\0\n\0\xE0\0",
+                                               10)
                                         << QStringList{"a", "à"};
-        QTest::newRow("lone CR, empty line kept") << QByteArray("x\r\ry\r\n")
-                                                  << QStringList{"x", "", "y"};
+        QTest::newRow("lone CR, empty line kept")
+            << QByteArray("x\r\ry\r\n") << QStringList{"x", "", "y"};
         QTest::newRow("empty") << QByteArray() << QStringList{};
     }
     void righe() {

@@ -1,0 +1,219 @@
+// Car following: every vehicle's move in a step, and what it counts on leaving and entering.
+
+#include "stato.h"
+
+namespace intgrats {
+
+void Simulazione::Dati::muovi(int& inReteOra) {
+    trasferimenti.clear();
+    attiviDopo.clear();
+    const double tFine = t + kPasso;
+    auto precarica = precaricatore<false>();
+    for (size_t ia = 0; ia < attivi.size(); ++ia) {
+        precarica(ia);
+        const uint32_t l = attivi[ia];
+        ArcoSim& a = archi[l];
+        double vehMetri = 0;
+        long long veicoliPasso = 0;
+        int tardi = 0;
+        // Entered before this, a vehicle is late: counted in the queue. A heavy vehicle's
+        // own threshold costs a division, so only heavy vehicles ask for it.
+        const float soglia = static_cast<float>(tFine - a.tLibero);
+        auto tardivo = [&](const Posto& p) {
+            return pesante(p) ? p.tIn < static_cast<float>(tFine - tLiberoDi(a, true))
+                              : p.tIn < soglia;
+        };
+        bool vuoto = true;
+        for (int k = 0; k < a.corsie; ++k) {
+            uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
+            auto& cs = corsie[c];
+            uint32_t n = cs.size();
+            if (n == 0) continue;
+            double capoVecchio = cs.capoX, capoNuovo = cs.capoX;
+            const int32_t so = cs.sovraInizio;
+            const uint32_t sn = so >= 0 ? cs.sovraN : 0;
+            cs.sovraInizio = -1;
+            const int32_t ci = cs.cortesiaI;
+            cs.cortesiaI = -1;
+            // The leader's speed, where the leader is known: beyond the node, the last
+            // vehicle of the lane the front one claimed alone.
+            double uCapo = 0;
+            if (cs.capoMeta >= 0) {
+                const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
+                if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
+            }
+            const double hCapacita = n > 1 || uCapo > 0 ? freddi[l].headway() : 0;
+            for (uint32_t i = 0; i < n; ++i) {
+                Posto& v = cs[i];
+                double x = v.x, u = v.u;
+                if (i >= 1 && i <= sn) {
+                    uCapo = 0;
+                    double ox = sovraX[so + i - 1];
+                    capoVecchio = std::min(capoVecchio, ox);
+                    capoNuovo = std::min(capoNuovo, ox);
+                }
+                if (static_cast<int32_t>(i) == ci) {
+                    uCapo = 0;
+                    capoVecchio = std::min<double>(capoVecchio, cs.cortesiaX);
+                    capoNuovo = std::min<double>(capoNuovo, cs.cortesiaX);
+                }
+                // Car following reacts to the spacing at the start of the step; the new
+                // position of the leader only bounds the move, so nobody closes in below
+                // the jam spacing.
+                const bool pes = pesante(v);
+                double ve =
+                    capoVecchio == kInf ? a.velLibera : velocitaEquilibrio(a, capoVecchio - x);
+                // A driver no faster than its leader, and at least the capacity headway behind
+                // it, keeps up with it instead of falling back to the spacing of the
+                // steady state: on a free road platoons hold together, as field headways
+                // show, rather than spreading into a near-regular stream.
+                if (ve < uCapo && capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam))
+                    ve = uCapo;
+                // A driver whose equilibrium speed lies below what even its least
+                // acceleration would give takes that speed: the division in the
+                // acceleration is spared. The margin is far above any rounding.
+                double un = ve < u + kAccSotto[pes] * kPasso
+                                ? ve
+                                : std::min(ve, u + accelerazione(a, u, pes) * kPasso);
+                if (capoNuovo != kInf) {
+                    // Ample room needs no division either: then it could not bind.
+                    const double g = capoNuovo - x - a.sJam;
+                    if (!(g > un * (kPasso * (1 + 1e-9)))) un = std::min(un, g / kPasso);
+                }
+                un = std::max(0.0, std::min(un, velocitaMassima(a, pes)));
+                double xn = x + un * kPasso;
+                if (i > 0 && xn > a.L) xn = a.L;  // only the front vehicle may cross
+                const double lung = pes ? kOltrePesante : 0.0;
+                capoVecchio = x - lung;
+                capoNuovo = xn - lung;
+                uCapo = u;
+                v.x = static_cast<float>(xn);
+                v.u = static_cast<float>(un);
+                vehMetri += xn - x;
+                tardi += tardivo(v);
+            }
+            veicoliPasso += n;
+            Posto& f = cs[0];
+            if (f.x > a.L && cs.capoMeta != -2) {
+                double xPrima = f.x - f.u * kPasso;
+                double fr = f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
+                double tUscita = t + fr * kPasso;
+                vehMetri -= f.x - a.L;
+                tardi -= tardivo(f);
+                a.vehSecondi -= (1 - fr) * kPasso;
+                a.vehSecondiIv -= (1 - fr) * kPasso;
+                esci(l, f, tUscita);
+                if (cs.capoMeta >= 0) {
+                    Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita), f.id};
+                    trasferimenti.push_back(
+                        {static_cast<uint32_t>(cs.capoMeta), p, static_cast<float>(1 - fr)});
+                } else {
+                    arriva(idDi(f), tUscita);
+                }
+                if (cs.concesso == f.id) cs.concesso = kNessuno;
+                cs.testa.id = kNessuno;  // its number may come back on a new vehicle
+                cs.pop_front();
+            }
+            cs.capoX = kInf;
+            vuoto &= cs.empty();
+        }
+        double sec = static_cast<double>(veicoliPasso) * kPasso;
+        a.vehSecondi += sec;
+        a.vehMetri += vehMetri;
+        a.vehSecondiIv += sec;
+        a.vehMetriIv += vehMetri;
+        inReteOra += static_cast<int>(veicoliPasso);
+        if (a.inCodeAttive) tardi += inAttesaTardi(a);
+        a.codaMax = std::max(a.codaMax, tardi);
+        a.codaMaxIv = std::max(a.codaMaxIv, tardi);
+        if (vuoto && !a.inCodeAttive)
+            a.attivo = false;
+        else
+            attiviDopo.push_back(l);
+    }
+    attivi.swap(attiviDopo);
+    ordinati = attivi.size();
+    ris.aggiornamenti += inReteOra;
+    for (const Trasferimento& tr : trasferimenti) entra(tr);
+}
+
+int Simulazione::Dati::inAttesaTardi(const ArcoSim& a) {
+    auto& coda = code[a.coda];
+    double soglia = t + kPasso - a.tLibero;
+    int n = static_cast<int>(coda.size());
+    while (n > 0 && veicoli[coda[n - 1]].tGen >= soglia) --n;
+    return n;
+}
+
+void Simulazione::Dati::esci(uint32_t l, const Posto& f, double tUscita) {
+    const ArcoSim& a = archi[l];
+    const double tempo = tUscita - f.tIn, libero = tLiberoDi(a, pesante(f));
+    StatArco& s = ris.archi[l];
+    ++s.usciti;
+    s.sommaTempi += tempo;
+    s.sommaRitardi += tempo - libero;
+    if (serieDi[l] >= 0) {
+        Intervallo& iv = intervallo[serieDi[l]];
+        ++iv.usciti;
+        iv.sommaTempi += tempo;
+    }
+    const Veicolo& v = veicoli[idDi(f)];
+    if (v.prossimo != kNessuno) {
+        const uint32_t mi = inc.manovra(l, v.prossimo);
+        ultimoPassaggio[mi] = static_cast<float>(tUscita);
+        ContoManovra& m = contiManovre[mi];
+        ++m.passati;
+        m.pesanti += pesante(f);
+        m.sommaRitardi += tempo - libero;
+    }
+}
+
+void Simulazione::Dati::arriva(uint32_t id, double tArrivo) {
+    Veicolo& v = veicoli[id];
+    const uint32_t od = odDi(v);
+    StatOD& s = ris.od[od];
+    double tempo = tArrivo - v.tGen;
+    ++s.arrivati;
+    s.sommaTempi += tempo;
+    double libero = rotte->percorso(v.percorso).tLibero;
+    if (rete.od[od].classe == 2) {
+        libero = 0;
+        for (uint32_t l : strada(v)) libero += tLiberoDi(archi[l], true);
+    }
+    s.sommaRitardi += tempo - libero;
+    s.minTempo = std::min(s.minTempo, tempo);
+    s.maxTempo = std::max(s.maxTempo, tempo);
+    ++ris.arrivati;
+    --inRete;
+    liberaVeicolo(id);
+}
+
+void Simulazione::Dati::entra(const Trasferimento& tr) {
+    uint32_t l = arcoDiCorsia[tr.corsia];
+    ArcoSim& b = archi[l];
+    auto& cs = corsie[tr.corsia];
+    Posto p = tr.p;
+    uint32_t j = cs.size();
+    while (j > 0 && cs[j - 1].x < p.x) --j;
+    // A claim made this step already kept the gap; this only guards the unforeseen.
+    if (j > 0 && p.x > cs[j - 1].x - oltre(cs[j - 1]) - b.sJam) {
+        p.x = std::max(0.f, cs[j - 1].x - static_cast<float>(oltre(cs[j - 1]) + b.sJam));
+        p.u = std::min(p.u, cs[j - 1].u);
+    }
+    cs.insert(j, p);
+    Veicolo& v = veicoli[idDi(p)];
+    ++v.passo;
+    const auto& s = strada(v);
+    v.prossimo = v.passo + 1 < s.size() ? s[v.passo + 1] : kNessuno;
+    attiva(l);
+    StatArco& st = ris.archi[l];
+    ++st.entrati;
+    if (pesante(p)) ++st.pesantiEntrati;
+    b.vehSecondi += tr.frazione * kPasso;
+    b.vehMetri += p.x;
+    b.vehSecondiIv += tr.frazione * kPasso;
+    b.vehMetriIv += p.x;
+    segnaCambio(l, static_cast<int>(tr.corsia - b.primaCorsia), manovraVerso(l, v.prossimo));
+}
+
+}  // namespace intgrats
