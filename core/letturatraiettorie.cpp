@@ -212,6 +212,10 @@ int LettoreTraiettorie::istantaneaA(double t) const {
     return int(k);
 }
 
+uint32_t LettoreTraiettorie::veicoliNellIstantanea(int k) const {
+    return leggiA<uint32_t>(dati_ + indice_[size_t(k)].posizione);
+}
+
 void LettoreTraiettorie::veicoliA(double t, std::vector<VeicoloIstante>& fuori) const {
     const int k = istantaneaA(t);
     if (k < 0) {

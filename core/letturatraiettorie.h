@@ -54,6 +54,8 @@ class LettoreTraiettorie {
     double tempoIstantanea(int k) const { return indice_[size_t(k)].tempo; }
     // The last snapshot at or before t (the first one for t before it); -1 when there is none.
     int istantaneaA(double t) const;
+    // How many vehicles snapshot k holds, without reading them.
+    uint32_t veicoliNellIstantanea(int k) const;
     // The vehicles of snapshot k; throws Errore when its bytes are damaged (fuori then empty).
     void veicoli(int k, std::vector<VeicoloIstante>& fuori) const;
     void veicoliA(double t, std::vector<VeicoloIstante>& fuori) const;
