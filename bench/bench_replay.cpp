@@ -250,6 +250,26 @@ int main(int argc, char** argv) {
     std::printf("veicoli disegnati nel quadro: %d\n", mappa->veicoliDisegnati());
     quadro.stampa("quadro: veicoli letti e disegnati", 16);
     soloDisegno.stampa("quadro: solo il disegno dei veicoli", 16);
+    // The city holds fewer than 20,000 vehicles at once: snapshots of the busy hour are put
+    // together until the frame has that many, all in view.
+    {
+        std::vector<VeicoloIstante> insieme, uno;
+        const LettoreTraiettorie& l = *finestra->traiettorie();
+        for (int k = istanteMassimo; insieme.size() < 20000 && k < l.numeroIstantanee(); k += 60) {
+            l.veicoli(k, uno);
+            insieme.insert(insieme.end(), uno.begin(), uno.end());
+        }
+        insieme.resize(std::min<size_t>(insieme.size(), 20000));
+        Tempi ventimila;
+        for (int i = 0; i < 15; ++i) {
+            mappa->impostaVeicoli(insieme);
+            t.restart();
+            mappa->repaint();
+            ventimila.ms.push_back(ms(t));
+        }
+        std::printf("veicoli disegnati nel quadro riunito: %d\n", mappa->veicoliDisegnati());
+        ventimila.stampa("quadro di 20.000 veicoli (istantanee unite)", 16);
+    }
     // Jumps anywhere: a new interval redraws the arcs too.
     QRandomGenerator caso(7);
     for (int i = 0; i < 20; ++i) {

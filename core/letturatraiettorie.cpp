@@ -1,6 +1,7 @@
 #include "letturatraiettorie.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -8,12 +9,17 @@
 #include "errore.h"
 #include "letturarapporto.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "the file is little-endian");
 
 namespace {
 
 constexpr char Firma[8] = {'I', 'N', 'T', 'G', 'T', 'R', 'A', 'J'};
-constexpr uint64_t Intestazione = 96, RecordVeicolo = 20, VoceIndice = 16;
+constexpr uint64_t Intestazione = 96, RecordVeicolo = 20, VoceIndice = 24;
 constexpr double UnitaVelocita = 1.0 / 40;
 constexpr double Margine = 32;  // m before and after the link that positions span
 
@@ -151,15 +157,14 @@ void LettoreTraiettorie::leggi() {
         Voce& voce = indice_[k];
         voce.tempo = leggiA<double>(v);
         voce.posizione = leggiA<uint64_t>(v + 8);
-        // In time order, one after the other, each snapshot's bytes within its section.
+        voce.veicoli = leggiA<uint32_t>(v + 16);
+        voce.byte = leggiA<uint32_t>(v + 20);
+        // In time order, one after the other, each snapshot's bytes within its section; a
+        // vehicle takes at least 6 bytes.
         if (!std::isfinite(voce.tempo) || voce.tempo < prima || voce.posizione != dopo ||
-            posIndice - voce.posizione < 8)
+            posIndice - voce.posizione < voce.byte || voce.veicoli > voce.byte / 6)
             throw danneggiato(QStringLiteral("indice, istantanea %1").arg(k));
-        const uint32_t quanti = leggiA<uint32_t>(dati_ + voce.posizione);
-        const uint32_t byte = leggiA<uint32_t>(dati_ + voce.posizione + 4);
-        if (posIndice - voce.posizione - 8 < byte || quanti > byte / 6)
-            throw danneggiato(QStringLiteral("istantanea %1").arg(k));
-        dopo = voce.posizione + 8 + byte;
+        dopo = voce.posizione + voce.byte;
         prima = voce.tempo;
     }
     if (dopo != posIndice) throw danneggiato(QStringLiteral("istantanee"));
@@ -204,16 +209,13 @@ std::span<const uint32_t> LettoreTraiettorie::archiDelPercorso(uint32_t percorso
 
 int LettoreTraiettorie::istantaneaA(double t) const {
     if (indice_.empty()) return -1;
-    // Snapshots fall every passo from 0: the guess is nearly always right, the search fixes it.
-    auto k = qint64(std::floor(t / passo_ + 1e-6));
-    k = std::clamp<qint64>(k, 0, qint64(indice_.size()) - 1);
-    while (k > 0 && indice_[size_t(k)].tempo > t + 1e-6) --k;
-    while (k + 1 < qint64(indice_.size()) && indice_[size_t(k) + 1].tempo <= t + 1e-6) ++k;
-    return int(k);
+    const auto dopo = std::upper_bound(indice_.begin(), indice_.end(), t + 1e-6,
+                                       [](double t, const Voce& v) { return t < v.tempo; });
+    return dopo == indice_.begin() ? 0 : int(dopo - indice_.begin()) - 1;
 }
 
 uint32_t LettoreTraiettorie::veicoliNellIstantanea(int k) const {
-    return leggiA<uint32_t>(dati_ + indice_[size_t(k)].posizione);
+    return indice_[size_t(k)].veicoli;
 }
 
 void LettoreTraiettorie::veicoliA(double t, std::vector<VeicoloIstante>& fuori) const {
@@ -227,11 +229,10 @@ void LettoreTraiettorie::veicoliA(double t, std::vector<VeicoloIstante>& fuori) 
 
 void LettoreTraiettorie::veicoli(int k, std::vector<VeicoloIstante>& fuori) const {
     fuori.clear();
-    const uint64_t pos = indice_[size_t(k)].posizione;
-    const uint32_t quanti = leggiA<uint32_t>(dati_ + pos);
-    const uint32_t byte = leggiA<uint32_t>(dati_ + pos + 4);
-    const uchar* p = dati_ + pos + 8;
-    const uchar* const fine = p + byte;
+    const Voce& voce = indice_[size_t(k)];
+    const uint32_t quanti = voce.veicoli;
+    const uchar* p = dati_ + voce.posizione;
+    const uchar* const fine = p + voce.byte;
     fuori.resize(quanti);
     auto danneggiata = [&] {
         fuori.clear();
@@ -270,6 +271,16 @@ void LettoreTraiettorie::veicoli(int k, std::vector<VeicoloIstante>& fuori) cons
         if (f.corsia >= archi_[arco].corsie) throw danneggiata();
     }
     if (p != fine) throw danneggiata();
+#ifdef Q_OS_UNIX
+    // The snapshot is copied out: its pages leave this process's memory (the system keeps them
+    // cached), so that a whole run played through does not hold the whole file.
+    if (file_) {
+        const auto pagina = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t da = (uintptr_t(dati_ + voce.posizione) + pagina - 1) & ~(pagina - 1);
+        const uintptr_t a = uintptr_t(fine) & ~(pagina - 1);
+        if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_DONTNEED);
+    }
+#endif
 }
 
 QString LettoreTraiettorie::differenzaRete(const RapportoLetto& rapporto) const {

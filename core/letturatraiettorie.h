@@ -75,6 +75,7 @@ class LettoreTraiettorie {
     struct Voce {
         double tempo;
         uint64_t posizione;
+        uint32_t veicoli, byte;
     };
     void leggi();
     const uchar* dati_ = nullptr;

@@ -20,12 +20,13 @@ namespace {
 
 constexpr size_t kBuffer = 1 << 20;
 
-void varint(std::vector<uint8_t>& b, uint32_t v) {
+uint8_t* varint(uint8_t* p, uint32_t v) {
     while (v >= 0x80) {
-        b.push_back(static_cast<uint8_t>(v | 0x80));
+        *p++ = static_cast<uint8_t>(v | 0x80);
         v >>= 7;
     }
-    b.push_back(static_cast<uint8_t>(v));
+    *p++ = static_cast<uint8_t>(v);
+    return p;
 }
 
 template <typename T>
@@ -167,38 +168,45 @@ void ScrittoreTraiettorie::istantanea(const Simulazione& sim) {
         for (uint64_t& o : ordine_) o &= 0xffffffffu;
     }
 
-    istantanea_.clear();
+    // Straight into the output buffer: at most 15 bytes of numbers and 4 of position and speed.
+    const size_t inizio = buffer_.size();
+    buffer_.resize(inizio + 19 * n);
+    uint8_t* p = buffer_.data() + inizio;
     uint32_t precedente = UINT32_MAX;  // so that the first step is the serial + 1
     for (uint64_t o : ordine_) {
         const VeicoloVisto& v = visti_[o];
         const Stato& s = stati_[o];
-        varint(istantanea_, s.seriale - precedente);
+        p = varint(p, s.seriale - precedente);
         precedente = s.seriale;
-        varint(istantanea_, s.passo);
-        if (s.passo == 0) varint(istantanea_, v.arco);
+        p = varint(p, s.passo);
+        if (s.passo == 0) p = varint(p, v.arco);
         const double frazione = std::clamp(
             (v.x + traiettorie::kMargine) / (lunghezze_[v.arco] + 2 * traiettorie::kMargine), 0.0,
             1.0);
-        metti(istantanea_, static_cast<uint16_t>(std::lround(frazione * 65535)));
+        const auto x = static_cast<uint16_t>(std::lround(frazione * 65535));
         const long u = std::lround(std::max(0.0f, v.u) / traiettorie::kVelocitaUnita);
-        const uint16_t velocita = static_cast<uint16_t>(
+        const auto velocita = static_cast<uint16_t>(
             std::min<long>(u, traiettorie::kVelocitaMassima) | (std::min<int>(v.corsia, 15) << 12));
-        metti(istantanea_, velocita);
+        std::memcpy(p, &x, 2);
+        std::memcpy(p + 2, &velocita, 2);
+        p += 4;
     }
-
-    indice_.emplace_back(sim.tempo(), posizione_ + buffer_.size());
-    const uint32_t testa[2] = {static_cast<uint32_t>(n), static_cast<uint32_t>(istantanea_.size())};
-    scrivi(testa, sizeof testa);
-    scrivi(istantanea_.data(), istantanea_.size());
+    const auto byte = static_cast<uint32_t>(p - (buffer_.data() + inizio));
+    buffer_.resize(inizio + byte);
+    // Counts in the index, so that a reader checks the whole file without touching a snapshot.
+    indice_.push_back({sim.tempo(), posizione_ + inizio, static_cast<uint32_t>(n), byte});
+    if (buffer_.size() >= kBuffer) svuota();
     sommaVeicoli_ += n;
 }
 
 bool ScrittoreTraiettorie::chiudi() {
     if (fd_ < 0) return false;
     const uint64_t posIndice = posizione_ + buffer_.size();
-    for (const auto& [t, pos] : indice_) {
-        scrivi(&t, sizeof t);
-        scrivi(&pos, sizeof pos);
+    for (const Voce& v : indice_) {
+        scrivi(&v.tempo, 8);
+        scrivi(&v.posizione, 8);
+        scrivi(&v.veicoli, 4);
+        scrivi(&v.byte, 4);
     }
     const uint64_t posVeicoli = posizione_ + buffer_.size();
     for (const Veicolo& v : veicoli_) {

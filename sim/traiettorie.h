@@ -66,7 +66,12 @@ class ScrittoreTraiettorie {
     std::vector<float> lunghezze_;
     uint64_t posizione_ = 0;  // bytes written so far
     std::vector<uint8_t> buffer_;
-    std::vector<std::pair<double, uint64_t>> indice_;
+    struct Voce {
+        double tempo;
+        uint64_t posizione;
+        uint32_t veicoli, byte;
+    };
+    std::vector<Voce> indice_;
     std::vector<Posto> posti_;
     std::vector<Veicolo> veicoli_;
     std::vector<uint32_t> percorsoDaSim_;  // sim route + 1 -> file route + 1, 0 none yet
@@ -81,7 +86,6 @@ class ScrittoreTraiettorie {
     std::vector<VeicoloVisto> visti_;
     std::vector<uint64_t> ordine_;
     std::vector<int32_t> cassetti_;
-    std::vector<uint8_t> istantanea_;
 };
 
 }  // namespace intgrats

@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 
 #include "legendamappa.h"
 
@@ -295,18 +296,28 @@ QImage SuperficieMappa::immagine() {
         sporca_ = false;
     }
     if (veicoli_.empty()) return tenuta_;
-    QImage conVeicoli = tenuta_.copy();
-    QPainter p(&conVeicoli);
-    disegnaVeicoli(p);
-    p.end();
-    return conVeicoli;
+    componi();
+    return quadro_.copy();
+}
+
+void SuperficieMappa::componi() {
+    if (quadro_.size() != tenuta_.size() || quadro_.format() != tenuta_.format()) {
+        quadro_ = QImage(tenuta_.size(), tenuta_.format());
+        quadro_.setDevicePixelRatio(tenuta_.devicePixelRatio());
+    }
+    std::memcpy(quadro_.bits(), tenuta_.constBits(), size_t(tenuta_.sizeInBytes()));
+    disegnaVeicoli(quadro_);
 }
 
 void SuperficieMappa::paintEvent(QPaintEvent*) {
     if (sporca_ || tenuta_.size() != size() * devicePixelRatioF()) immagine();
     QPainter p(this);
-    p.drawImage(0, 0, tenuta_);
-    if (!veicoli_.empty()) disegnaVeicoli(p);
+    if (veicoli_.empty()) {
+        p.drawImage(0, 0, tenuta_);
+        return;
+    }
+    componi();
+    p.drawImage(0, 0, quadro_);
 }
 
 void SuperficieMappa::impostaTraiettorie(const LettoreTraiettorie* traiettorie) {
@@ -332,13 +343,31 @@ void SuperficieMappa::impostaVeicoli(const std::vector<VeicoloIstante>& veicoli)
     update();
 }
 
-void SuperficieMappa::disegnaVeicoli(QPainter& p) {
+// A dot's pixels around its centre: the outline, then the fill. A car is round with a black
+// rim, a heavy vehicle square with a wider violet one.
+SuperficieMappa::Timbro SuperficieMappa::timbro(int diametro, bool pesante) {
+    Timbro t;
+    const double r = diametro / 2.0;
+    const int esterno = pesante ? 2 : 1;
+    t.raggio = int(std::ceil(r)) + esterno;
+    for (int dy = -t.raggio; dy <= t.raggio; ++dy)
+        for (int dx = -t.raggio; dx <= t.raggio; ++dx) {
+            const double d =
+                pesante ? std::max(std::abs(dx), std::abs(dy)) : std::hypot(double(dx), double(dy));
+            if (d <= r - 0.5 + (pesante ? 0.5 : 0.2))
+                t.pieno.emplace_back(dx, dy);
+            else if (d <= r - 0.5 + esterno + (pesante ? 0.5 : 0.7))
+                t.bordo.emplace_back(dx, dy);
+        }
+    return t;
+}
+
+void SuperficieMappa::disegnaVeicoli(QImage& su) {
     disegnati_.clear();
     if (!traiettorie_ || !modello_) return;
     for (auto& g : barre_)
         for (auto& v : g) v.clear();
-    for (auto& g : punti_)
-        for (auto& v : g) v.clear();
+    punti_.clear();
     const auto& archi = modello_->archi();
     const auto& archiFile = traiettorie_->archi();
     const double s = vista_.scala();
@@ -368,20 +397,61 @@ void SuperficieMappa::disegnaVeicoli(QPainter& p) {
             a.parametri && a.link.velocitaLibera > 0 ? a.link.velocitaLibera : VelocitaRiferimento;
         const int c =
             std::clamp(classeDi(Misura::Velocita, 100 * v.u * 3.6 / libera), 0, NumeroClassi - 1);
-        const double lungo =
-            metri > 0 ? lunghezzaVeicolo(dv.classe) * std::hypot(d.x(), d.y()) / metri : 0;
+        const double lungoArco = std::hypot(d.x(), d.y());
+        const double lungo = metri > 0 ? lunghezzaVeicolo(dv.classe) * lungoArco / metri : 0;
         if (lungo >= BarraMinima) {
-            const QPointF u = d / std::hypot(d.x(), d.y());
-            barre_[pesante][c].emplace_back(testa - u * lungo, testa);
+            barre_[pesante][c].emplace_back(testa - d / lungoArco * lungo, testa);
         } else {
-            punti_[pesante][c].push_back(testa);
+            punti_.push_back({testa, c, pesante});
         }
         disegnati_.emplace_back(testa, int(i));
     }
     if (disegnati_.empty()) return;
     // Bars as wide as most of a lane, dots a little larger than the thinnest line.
     larghezzaBarra_ = std::clamp(corsiaMinima * 0.8, 2.0, 8.0);
-    const double punto = std::max(3.0, larghezzaBarra_);
+
+    // Dots straight into the pixels: at a city's scale there are thousands, and a painter's
+    // wide round points cost tens of times more. Every outline first, then every fill, so that
+    // a dot is never hidden by its neighbour's rim.
+    const double dpr = su.devicePixelRatio();
+    const int diametro = int(std::lround(std::max(4.0, larghezzaBarra_) * dpr));
+    if (diametro != diametroTimbri_) {
+        diametroTimbri_ = diametro;
+        timbri_[0] = timbro(diametro, false);
+        timbri_[1] = timbro(diametro, true);
+    }
+    if (!punti_.empty() && su.format() == QImage::Format_RGB32) {
+        const int w = su.width(), h = su.height();
+        const qsizetype riga = su.bytesPerLine() / 4;
+        auto* const pixel = reinterpret_cast<quint32*>(su.bits());
+        quint32 colori[NumeroClassi];
+        for (int c = 0; c < NumeroClassi; ++c) {
+            const Rgb k = coloreClasse(c);
+            colori[c] = qRgb(k.r, k.g, k.b);
+        }
+        const quint32 bordi[2] = {qRgb(0, 0, 0), ContornoPesanti.rgb()};
+        for (int passata = 0; passata < 2; ++passata)
+            for (const Punto& q : punti_) {
+                const Timbro& t = timbri_[q.pesante];
+                const int cx = int(std::lround(q.dove.x() * dpr)),
+                          cy = int(std::lround(q.dove.y() * dpr));
+                const quint32 valore = passata == 0 ? bordi[q.pesante] : colori[q.classe];
+                const auto& punti = passata == 0 ? t.bordo : t.pieno;
+                const bool dentro = cx - t.raggio >= 0 && cy - t.raggio >= 0 && cx + t.raggio < w &&
+                                    cy + t.raggio < h;
+                for (const QPoint& d : punti) {
+                    const int x = cx + d.x(), y = cy + d.y();
+                    if (dentro || (x >= 0 && y >= 0 && x < w && y < h))
+                        pixel[qsizetype(y) * riga + x] = valore;
+                }
+            }
+    }
+
+    bool barre = false;
+    for (const auto& g : barre_)
+        for (const auto& v : g) barre |= !v.empty();
+    if (!barre) return;
+    QPainter p(&su);
     p.setRenderHint(QPainter::Antialiasing, disegnati_.size() <= 5000);
     QPen penna(Qt::black, 1, Qt::SolidLine, Qt::FlatCap);
     for (int pesante = 0; pesante < 2; ++pesante) {
@@ -391,21 +461,12 @@ void SuperficieMappa::disegnaVeicoli(QPainter& p) {
         penna.setWidthF(larghezzaBarra_ + (pesante ? 3 : 2));
         p.setPen(penna);
         for (const auto& b : barre_[pesante]) p.drawLines(b.data(), int(b.size()));
-        penna.setWidthF(punto + (pesante ? 3 : 2));
-        p.setPen(penna);
-        for (const auto& q : punti_[pesante]) p.drawPoints(q.data(), int(q.size()));
+        penna.setWidthF(larghezzaBarra_);
         for (int c = 0; c < NumeroClassi; ++c) {
+            if (barre_[pesante][c].empty()) continue;
             penna.setColor(colore(coloreClasse(c)));
-            if (!barre_[pesante][c].empty()) {
-                penna.setWidthF(larghezzaBarra_);
-                p.setPen(penna);
-                p.drawLines(barre_[pesante][c].data(), int(barre_[pesante][c].size()));
-            }
-            if (!punti_[pesante][c].empty()) {
-                penna.setWidthF(punto);
-                p.setPen(penna);
-                p.drawPoints(punti_[pesante][c].data(), int(punti_[pesante][c].size()));
-            }
+            p.setPen(penna);
+            p.drawLines(barre_[pesante][c].data(), int(barre_[pesante][c].size()));
         }
     }
 }

@@ -48,7 +48,7 @@ class SuperficieMappa : public QWidget {
     int veicoloIn(QPointF schermo) const;  // index in veicoli(), or -1
     QString suggerimentoVeicolo(int i) const;
     QPointF puntoVeicolo(int i) const;  // on screen, as last drawn; NaN when not drawn
-    void disegnaVeicoli(QPainter& p);
+    void disegnaVeicoli(QImage& su);
 
   signals:
     void arcoCliccato(int arco);
@@ -93,8 +93,22 @@ class SuperficieMappa : public QWidget {
     const LettoreTraiettorie* traiettorie_ = nullptr;
     std::vector<int> arcoDelFile_;  // the file's link -> map arc, -1 when not drawn
     std::vector<VeicoloIstante> veicoli_;
+    void componi();  // quadro_: the kept map with the vehicles over it
+    QImage quadro_;
     std::vector<QLineF> barre_[2][NumeroClassi];  // [heavy][speed class]
-    std::vector<QPointF> punti_[2][NumeroClassi];
+    struct Punto {
+        QPointF dove;
+        int classe;
+        bool pesante;
+    };
+    std::vector<Punto> punti_;
+    struct Timbro {
+        std::vector<QPoint> bordo, pieno;
+        int raggio = 0;  // of the box that holds it
+    };
+    static Timbro timbro(int diametro, bool pesante);
+    Timbro timbri_[2];
+    int diametroTimbri_ = -1;
     std::vector<std::pair<QPointF, int>> disegnati_;  // front of each drawn vehicle, its index
     double larghezzaBarra_ = 2;
 

@@ -291,7 +291,7 @@ class TestTraiettorie : public QObject {
         if (posizione == -4) {
             quint64 posIndice;
             std::memcpy(&posIndice, b.constData() + 56, 8);
-            b[qsizetype(posIndice + 16 + 8)] = char(b[qsizetype(posIndice + 16 + 8)] + 1);
+            b[qsizetype(posIndice + 24 + 8)] = char(b[qsizetype(posIndice + 24 + 8)] + 1);
         } else if (posizione >= 0) {
             b[posizione] = char(valore);
         }
@@ -313,21 +313,21 @@ class TestTraiettorie : public QObject {
         while (k < buono.numeroIstantanee() && (buono.veicoli(k, v), v.size() < 10)) ++k;
         QVERIFY(k < buono.numeroIstantanee());
         quint64 posIndice, pos;
+        quint32 byte;
         std::memcpy(&posIndice, integro.constData() + 56, 8);
-        std::memcpy(&pos, integro.constData() + posIndice + 16 * quint64(k) + 8, 8);
+        std::memcpy(&pos, integro.constData() + posIndice + 24 * quint64(k) + 8, 8);
+        std::memcpy(&byte, integro.constData() + posIndice + 24 * quint64(k) + 20, 4);
         QByteArray b = integro;
         // The first vehicle's serial step made 0, the same vehicle twice.
-        b[qsizetype(pos + 8)] = 0;
+        b[qsizetype(pos)] = 0;
         const LettoreTraiettorie l(b);
         QVERIFY_THROWS_EXCEPTION(Errore, l.veicoli(k, v));
         QVERIFY(v.empty());
         l.veicoli(k - 1, v);
         QVERIFY(!v.empty());
         // The last vehicle's lane set beyond its link's lanes.
-        quint32 byte;
-        std::memcpy(&byte, integro.constData() + pos + 4, 4);
         b = integro;
-        b[qsizetype(pos + 8 + byte - 1)] = char(0xf0);
+        b[qsizetype(pos + byte - 1)] = char(0xf0);
         const LettoreTraiettorie m(b);
         QVERIFY_THROWS_EXCEPTION(Errore, m.veicoli(k, v));
     }
