@@ -280,6 +280,19 @@ int main(int argc, char** argv) {
         salto.ms.push_back(ms(t));
     }
     salto.stampa("salto di tempo a un secondo qualsiasi", 50);
+    // A jump into another interval recolours every arc too; a change of measure costs the same
+    // (every arc's class, the map drawn again) and works when the report has no series.
+    Tempi saltoArchi;
+    for (int i = 0; i < 10; ++i) {
+        const int s = int(caso.bounded(finestra->tempo->maximum() + 1));
+        t.restart();
+        finestra->misura->setCurrentIndex(1 - finestra->misura->currentIndex());
+        finestra->tempo->setValue(s);
+        mappa->repaint();
+        saltoArchi.ms.push_back(ms(t));
+    }
+    saltoArchi.stampa("salto con tutti gli archi ricolorati", 50);
+    finestra->misura->setCurrentIndex(0);
 
     // Playback at 60x from a busy moment, for a few seconds of the event loop.
     Contatore contatore;
