@@ -12,6 +12,7 @@
 #include "modello.h"
 #include "rete.h"
 #include "traiettorie.h"
+// The run folders start from the simulator's base network.
 #undef DATI_TEST
 #define DATI_TEST DATI_SIM
 #include "cartellaprova.h"
@@ -54,7 +55,6 @@ class TestTraiettorie : public QObject {
   private slots:
     void initTestCase() {
         QVERIFY(cartella.valida());
-        cartella.copia(QStringLiteral(DATI_SIM "/base"));
         congestiona(cartella);
         file = cartella.percorso(QStringLiteral("giro.trj"));
     }
@@ -158,10 +158,7 @@ class TestTraiettorie : public QObject {
     // report's densities give, for the whole run and for each interval of the series.
     void controReport() {
         CartellaProva senza, con;
-        for (CartellaProva* c : {&senza, &con}) {
-            c->copia(QStringLiteral(DATI_SIM "/base"));
-            congestiona(*c);
-        }
+        for (CartellaProva* c : {&senza, &con}) congestiona(*c);
         const EsitoRun a = senza.esegui();
         const EsitoRun b = con.esegui({QStringLiteral("--traiettorie"), QStringLiteral("t.trj"),
                                        QStringLiteral("--passo-traiettorie"), QStringLiteral("0.1"),
@@ -237,7 +234,6 @@ class TestTraiettorie : public QObject {
         QFETCH(QStringList, argomenti);
         QFETCH(QString, messaggio);
         CartellaProva c;
-        c.copia(QStringLiteral(DATI_SIM "/base"));
         const EsitoRun e = c.esegui(argomenti);
         QCOMPARE(e.codice, 2);
         QVERIFY2(e.errori.contains(messaggio), qPrintable(e.errori));
@@ -248,7 +244,6 @@ class TestTraiettorie : public QObject {
     // A folder it cannot write into: the report is still written, the run fails, nothing left.
     void cartellaNonScrivibile() {
         CartellaProva c;
-        c.copia(QStringLiteral(DATI_SIM "/base"));
         const EsitoRun e =
             c.esegui({QStringLiteral("--traiettorie"), QStringLiteral("/nessuna/cartella/t.trj"),
                       QStringLiteral("master.int")});
