@@ -9,7 +9,7 @@ PACCHETTI=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-de
 PACCHETTI+=(desktop-file-utils appstream dpkg-dev file xvfb xauth librsvg2-bin)
 
 # Fuzz targets under tests/fuzz; each has its seed corpus in tests/fuzz/corpus/<name>.
-BERSAGLI=(master nodi archi od semafori incidenti numeri elencorighe documento)
+BERSAGLI=(master nodi archi od semafori incidenti numeri elencorighe documento traiettorie)
 
 installa() {
     local mancanti=()
@@ -83,6 +83,7 @@ case "${1:-}" in
         build/bin/bench_intgrats --breve
         build/bin/bench_documento --breve
         build/bin/bench_mappa --breve
+        build/bin/bench_replay --breve
         QT_QPA_PLATFORM=offscreen build/bin/bench_finestre --breve
         compila_sanitizzato
         # The package test checks packaging, not memory: once, in the plain build, is enough.

@@ -1,6 +1,8 @@
 // intgrats [master.int]: reads the run, simulates it, writes the report named by the master file.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "modello.h"
 #include "rapporto.h"
 #include "rete.h"
+#include "traiettorie.h"
 
 #ifndef VERSIONE
 #define VERSIONE "0"
@@ -19,7 +22,9 @@ using namespace intgrats;
 
 namespace {
 
-const char* const kUso = "uso: intgrats [FILE_MASTER]\n       intgrats --help | --version\n";
+const char* const kUso =
+    "uso: intgrats [--traiettorie FILE [--passo-traiettorie S]] [FILE_MASTER]\n"
+    "       intgrats --help | --version\n";
 
 const char* const kAiuto =
     "\n"
@@ -42,12 +47,19 @@ const char* const kAiuto =
     "Opzioni:\n"
     "  -h, --help     mostra questo aiuto ed esce, senza leggere né scrivere file\n"
     "  -V, --version  mostra la versione ed esce\n"
+    "  --traiettorie FILE\n"
+    "                 scrive in FILE, mentre la simulazione procede, lo stato di ogni veicolo\n"
+    "                 nella rete ogni S secondi di tempo simulato (identità, riga O-D, classe,\n"
+    "                 arco, corsia, posizione e velocità), per rivederne il moto; il formato\n"
+    "                 è descritto nel README. Il rapporto resta lo stesso.\n"
+    "  --passo-traiettorie S\n"
+    "                 ogni quanti secondi, un multiplo di 0.1 (se non è dato: 1)\n"
     "  --             quel che segue è il nome del file anche se comincia con \"-\"\n"
     "\n"
     "Stato di uscita:\n"
     "  0  simulazione completata e rapporto scritto (se il file master ne nomina uno)\n"
-    "  1  errori nei file di ingresso (elencati nel rapporto sotto ERRORI), rapporto non\n"
-    "     scritto, memoria insufficiente o errore interno\n"
+    "  1  errori nei file di ingresso (elencati nel rapporto sotto ERRORI), rapporto o\n"
+    "     traiettorie non scritti, memoria insufficiente o errore interno\n"
     "  2  riga di comando non valida: nessun file letto né scritto\n";
 
 int rigaDiComandoErrata(const std::string& perche) {
@@ -60,10 +72,15 @@ int rigaDiComandoErrata(const std::string& perche) {
 int main(int argc, char** argv) {
     // The command line first: a wrong one must not cost the working folder's report.
     const char* nomeMaster = nullptr;
+    const char* nomeTraiettorie = nullptr;
+    const char* testoPasso = nullptr;
     bool soloNomi = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (!soloNomi && a == "--") {
+        if (!soloNomi && (a == "--traiettorie" || a == "--passo-traiettorie")) {
+            if (i + 1 >= argc) return rigaDiComandoErrata(std::string(a) + " vuole un valore");
+            (a == "--traiettorie" ? nomeTraiettorie : testoPasso) = argv[++i];
+        } else if (!soloNomi && a == "--") {
             soloNomi = true;
         } else if (!soloNomi && (a == "-h" || a == "--help")) {
             std::printf("%s%s", kUso, kAiuto);
@@ -80,11 +97,27 @@ int main(int argc, char** argv) {
         }
     }
     const std::filesystem::path master = nomeMaster ? nomeMaster : "master.int";
+    // Snapshots fall on whole steps, so every S seconds means every passiTraiettorie steps.
+    long passiTraiettorie = 10;
+    if (testoPasso) {
+        if (!nomeTraiettorie) return rigaDiComandoErrata("--passo-traiettorie senza --traiettorie");
+        char* fine = nullptr;
+        const double s = std::strtod(testoPasso, &fine);
+        const double passi = s / kPasso;
+        if (fine == testoPasso || *fine || !std::isfinite(s) || passi < 0.5 || passi > 1e7 ||
+            std::abs(passi - std::round(passi)) > 1e-6)
+            return rigaDiComandoErrata(std::string("--passo-traiettorie: ") + testoPasso +
+                                       " non è un multiplo positivo di 0.1 secondi");
+        passiTraiettorie = std::lround(passi);
+    }
+    if (nomeTraiettorie && !*nomeTraiettorie)
+        return rigaDiComandoErrata("--traiettorie: manca il nome del file");
 
     Rete rete;
     Diagnostica diag;
     std::unique_ptr<Risultati> ris;
     Prestazioni prest;
+    std::string erroreTraiettorie;
 
     // Whatever goes wrong, the front end must find a report that says so.
     try {
@@ -92,12 +125,33 @@ int main(int argc, char** argv) {
         if (diag.errori.empty()) {
             Simulazione sim(rete, diag);
             std::printf("simulazione di %.0f s\n", rete.durata);
-            auto inizio = std::chrono::steady_clock::now();
-            sim.esegui([&](double t) {
+            auto avanzamento = [&](double t) {
                 std::printf("t = %.0f s (%.0f%%), veicoli nella rete: %d, in attesa: %d\n", t,
                             100 * t / rete.durata, sim.veicoliInRete(), sim.veicoliInAttesa());
                 std::fflush(stdout);
-            });
+            };
+            auto inizio = std::chrono::steady_clock::now();
+            if (!nomeTraiettorie) {
+                sim.esegui(avanzamento);
+            } else {
+                // The run step by step, with a snapshot every passiTraiettorie steps; progress
+                // at the ends of the intervals, as esegui gives it.
+                ScrittoreTraiettorie scrittore(nomeTraiettorie, rete,
+                                               static_cast<double>(passiTraiettorie) * kPasso);
+                long passi = 0;
+                double inizioIntervallo = 0;
+                scrittore.istantanea(sim);
+                while (!sim.finita()) {
+                    sim.passo();
+                    if (++passi % passiTraiettorie == 0) scrittore.istantanea(sim);
+                    const double t = sim.tempo();
+                    if (t >= inizioIntervallo + rete.intervallo - 1e-9 || sim.finita()) {
+                        inizioIntervallo = t;
+                        avanzamento(t);
+                    }
+                }
+                if (!scrittore.chiudi()) erroreTraiettorie = scrittore.errore();
+            }
             prest.secondi =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
             ris = std::make_unique<Risultati>(sim.risultati());
@@ -121,6 +175,13 @@ int main(int argc, char** argv) {
                      kUso);
 
     int esito = diag.errori.empty() ? 0 : 1;
+    if (!erroreTraiettorie.empty()) {
+        std::fprintf(stderr, "ERRORE: impossibile scrivere le traiettorie %s (%s)\n",
+                     nomeTraiettorie, erroreTraiettorie.c_str());
+        esito = 1;
+    } else if (nomeTraiettorie && ris) {
+        std::printf("traiettorie scritte in %s\n", nomeTraiettorie);
+    }
     if (!rete.rapporto.empty()) {
         std::string err;
         if (!scriviRapporto(rete.rapporto, testoRapporto(rete, diag, ris.get(), prest), err)) {

@@ -10,6 +10,10 @@ QColor colore(Rgb c) { return QColor(c.r, c.g, c.b); }
 }  // namespace
 
 namespace {
+const QString TitoloVeicoli = QStringLiteral("Veicoli: velocità (% della libera)");
+const QString ScalaVeicoli = QStringLiteral("90% e oltre \u2192 meno del 30%");
+const QString Auto = QStringLiteral("auto"), Pesante = QStringLiteral("mezzo pesante");
+
 struct Misure {
     QFont normale, grassetto;
     int riga, campione = 22, margine = 6;
@@ -31,7 +35,13 @@ Misure misura(const Legenda& l) {
     for (const QString& v : m.voci)
         larga = std::max(larga, m.campione + 6 + fm.horizontalAdvance(v));
     if (!l.fonte.isEmpty()) larga = std::max(larga, fm.horizontalAdvance(l.fonte));
-    const int righe = 2 + int(m.voci.size()) + (l.fonte.isEmpty() ? 0 : 1);
+    if (l.veicoli) {
+        larga =
+            std::max({larga, fg.horizontalAdvance(TitoloVeicoli),
+                      NumeroClassi * 14 + 6 + fm.horizontalAdvance(ScalaVeicoli),
+                      22 + fm.horizontalAdvance(Auto) + 16 + 28 + fm.horizontalAdvance(Pesante)});
+    }
+    const int righe = 2 + int(m.voci.size()) + (l.fonte.isEmpty() ? 0 : 1) + (l.veicoli ? 3 : 0);
     m.box = QSize(larga + 2 * m.margine, righe * m.riga + 2 * m.margine);
     return m;
 }
@@ -74,6 +84,29 @@ QRect disegnaLegenda(QPainter& p, const QRect& area, const Legenda& l) {
         QFont corsivo = normale;
         corsivo.setItalic(true);
         testo(l.fonte, corsivo, x);
+    }
+    if (l.veicoli) {
+        // The vehicles' own key: the speed classes as dots, then a car and a heavy vehicle.
+        testo(TitoloVeicoli, grassetto, x);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (int c = 0; c < NumeroClassi; ++c) {
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(colore(coloreClasse(c)));
+            p.drawEllipse(QPointF(x + 5 + 14 * c, y + riga / 2.0), 4, 4);
+        }
+        testo(ScalaVeicoli, normale, x + NumeroClassi * 14 + 6);
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(colore(coloreClasse(0)));
+        p.drawRect(QRectF(x + 2, y + riga / 2.0 - 3, 14, 6));
+        p.setPen(QPen(QColor(110, 0, 150), 3));
+        const int secondo = x + 22 + QFontMetrics(normale).horizontalAdvance(Auto) + 16;
+        p.drawRect(QRectF(secondo + 2, y + riga / 2.0 - 3, 20, 6));
+        p.setPen(Qt::black);
+        p.setFont(normale);
+        p.drawText(QRect(x + 22, y, box.right() - x, riga), Qt::AlignVCenter | Qt::AlignLeft, Auto);
+        p.drawText(QRect(secondo + 28, y, box.right() - secondo, riga),
+                   Qt::AlignVCenter | Qt::AlignLeft, Pesante);
+        y += riga;
     }
     p.restore();
     return box;

@@ -11,7 +11,8 @@ class QPainter;
 struct Legenda {
     Misura misura = Misura::Velocita;
     QString intervallo;
-    QString fonte;  // e.g. where the free speed was taken from; empty for none
+    QString fonte;         // e.g. where the free speed was taken from; empty for none
+    bool veicoli = false;  // the replay's vehicles are drawn: their colours and marks too
 };
 
 // Painted in the lower-left corner of `area`; returns the box it took.

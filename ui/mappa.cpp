@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <cmath>
 
 #include "dialoghifile.h"
 #include "esegui.h"
@@ -45,13 +46,49 @@ TMappaRisultati::TMappaRisultati(RapportoLetto rapporto, const QString& document
     testoIntervallo->setObjectName(QStringLiteral("testoIntervallo"));
     ancore_->aggiungi(testoIntervallo, {680, 40, 212, 20}, Sopra | Destra);
 
+    // The replay's row: nothing runs until Riproduci is first pressed.
+    Riproduci = pulsante(QStringLiteral("Riproduci"), QStringLiteral("Riproduci"), {8, 68, 80, 25},
+                         Normale);
+    Riproduci->setCheckable(true);
+    Riproduci->setToolTip(QStringLiteral(
+        "Rivede la simulazione secondo per secondo; la prima volta la ripete per averne le "
+        "traiettorie, in una cartella temporanea"));
+    velocita = new QComboBox(this);
+    velocita->setObjectName(QStringLiteral("velocita"));
+    for (int v : {1, 5, 20, 60}) velocita->addItem(QStringLiteral("%1\u00d7").arg(v), v);
+    velocita->setCurrentIndex(2);
+    velocita->setToolTip(QStringLiteral("Secondi di simulazione per secondo"));
+    ancore_->aggiungi(velocita, {94, 68, 60, 24}, Normale);
+    tempo = new QSlider(Qt::Horizontal, this);
+    tempo->setObjectName(QStringLiteral("tempo"));
+    tempo->setRange(
+        0, std::max(0, int(std::ceil(modello_->rapporto().durata > 0 ? modello_->rapporto().durata
+                                                                     : 0))));
+    tempo->setPageStep(60);
+    tempo->setEnabled(false);
+    ancore_->aggiungi(tempo, {162, 68, 436, 26}, Sinistra | Sopra | Destra);
+    testoTempo = new QLabel(QStringLiteral("00:00:00"), this);
+    testoTempo->setObjectName(QStringLiteral("testoTempo"));
+    ancore_->aggiungi(testoTempo, {604, 72, 60, 20}, Sopra | Destra);
+    avanzamento = new QProgressBar(this);
+    avanzamento->setObjectName(QStringLiteral("avanzamento"));
+    avanzamento->setRange(0, 100);
+    avanzamento->setFormat(QStringLiteral("simulazione %p%"));
+    avanzamento->hide();
+    ancore_->aggiungi(avanzamento, {670, 70, 140, 20}, Sopra | Destra);
+    Annulla = pulsante(QStringLiteral("Annulla"), QStringLiteral("Annulla"), {816, 68, 76, 25},
+                       Sopra | Destra);
+    Annulla->hide();
+    orologio_ = new QTimer(this);
+    orologio_->setInterval(15);
+
     divisore = new QSplitter(Qt::Vertical, this);
     divisore->setObjectName(QStringLiteral("divisore"));
     divisore->setChildrenCollapsible(false);
     mappa = new SuperficieMappa(divisore);
     divisore->addWidget(mappa);
     divisore->setStretchFactor(0, 3);
-    ancore_->aggiungi(divisore, {8, 68, 884, 582}, Tutti);
+    ancore_->aggiungi(divisore, {8, 98, 884, 552}, Tutti);
 
     note = new QLabel(this);
     note->setObjectName(QStringLiteral("note"));
@@ -63,7 +100,8 @@ TMappaRisultati::TMappaRisultati(RapportoLetto rapporto, const QString& document
                               .arg(modello_->archi().size())
                               .arg(nelRapporto)};
     testoNote += modello_->note();
-    note->setText(testoNote.join(' '));
+    noteBase_ = testoNote.join(' ');
+    note->setText(noteBase_);
     QStringList dettagli = testoNote;
     dettagli += modello_->rapporto().scartate.mid(0, 30);
     note->setToolTip(dettagli.join('\n'));
@@ -77,9 +115,14 @@ TMappaRisultati::TMappaRisultati(RapportoLetto rapporto, const QString& document
     connect(mappa, &SuperficieMappa::arcoCliccato, this, &TMappaRisultati::mostraGrafico);
     connect(SalvaImmagine, &QPushButton::clicked, this,
             [this] { Esegui([this] { SalvaImmagineClick(); }); });
+    connect(Riproduci, &QPushButton::clicked, this,
+            [this] { Esegui([this] { RiproduciClick(); }); });
+    connect(Annulla, &QPushButton::clicked, this, &TMappaRisultati::AnnullaClick);
+    connect(tempo, &QSlider::valueChanged, this, [this](int s) { mostraTempo(s); });
+    connect(orologio_, &QTimer::timeout, this, &TMappaRisultati::battito);
 }
 
-TMappaRisultati::~TMappaRisultati() = default;
+TMappaRisultati::~TMappaRisultati() { fermaSimulatore(); }
 
 void TMappaRisultati::cambiaPosizione(int posizione) {
     testoIntervallo->setText(modello_->testoPosizione(posizione));

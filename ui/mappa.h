@@ -1,14 +1,21 @@
 #pragma once
 // "Mappa dei risultati": the report shown on the network, arcs coloured by a chosen measure,
-// interval by interval, with one arc's series as a chart under the map.
+// interval by interval, with one arc's series as a chart under the map; and the run replayed,
+// its vehicles moving on the arcs, from trajectories the window has intgrats write for it.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "dialogo.h"
+#include "letturatraiettorie.h"
 #include "modellomappa.h"
 
 class SuperficieMappa;
@@ -39,8 +46,44 @@ class TMappaRisultati : public FinestraSecondaria {
     QLabel* note;
     QFileDialog* DialogoSalvaImmagine = nullptr;
 
+    // The replay.
+    void RiproduciClick();
+    void AnnullaClick();
+    QPushButton* Riproduci;
+    QComboBox* velocita;  // 1×, 5×, 20×, 60×
+    QSlider* tempo;       // seconds of the run
+    QLabel* testoTempo;   // hh:mm:ss
+    QProgressBar* avanzamento;
+    QPushButton* Annulla;
+    const LettoreTraiettorie* traiettorie() const { return traiettorie_.get(); }
+    bool inEsecuzione() const { return processo_ != nullptr; }
+    double tempoRiproduzione() const { return tempoRiproduzione_; }
+    // The simulator the replay runs: as "8. Avvia" finds it, in the working folder, on the
+    // search path, then beside the program. Empty when there is none.
+    static QString trovaSimulatore();
+
+  protected:
+    void hideEvent(QHideEvent* e) override;
+
   private:
     void cambiaPosizione(int posizione);
     void mostraGrafico(int arco);
+    void avviaSimulatore();
+    void simulatoreFinito(int codice, QProcess::ExitStatus stato);
+    void fermaSimulatore();
+    void mostraTempo(double t);
+    void battito();
+    void stato(const QString& messaggio);
     std::unique_ptr<ModelloMappa> modello_;
+    QString noteBase_;
+
+    std::unique_ptr<QTemporaryDir> cartellaTemporanea_;
+    std::unique_ptr<QProcess> processo_;
+    QString uscitaProcesso_;
+    std::unique_ptr<LettoreTraiettorie> traiettorie_;
+    QTimer* orologio_;
+    QElapsedTimer trascorso_;
+    double tempoRiproduzione_ = 0;
+    int istantanea_ = -1;
+    std::vector<VeicoloIstante> veicoli_;
 };

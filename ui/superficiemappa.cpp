@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 
 #include "legendamappa.h"
 
@@ -43,6 +44,15 @@ double distanza(QPointF p, const QLineF& l) {
 QString numero(double v, int decimali) {
     return std::isnan(v) ? QStringLiteral("-") : QLocale().toString(v, 'f', decimali);
 }
+
+// A vehicle's length on the road, for its bar; the simulator's figures for its two classes.
+double lunghezzaVeicolo(int classe) { return classe == 2 ? 12.0 : 5.0; }
+// Below this many pixels a vehicle is a dot: a bar that short reads as nothing.
+constexpr double BarraMinima = 3;
+// A speed against no free speed (the link row is missing) is read against this, in km/h.
+constexpr double VelocitaRiferimento = 50;
+// Heavy vehicles' outline, apart from the cars' black one.
+const QColor ContornoPesanti(110, 0, 150);
 
 }  // namespace
 
@@ -106,7 +116,10 @@ void SuperficieMappa::adattaSeFerma() {
 }
 
 Legenda SuperficieMappa::legenda_() const {
-    Legenda l{misura_, modello_ ? modello_->testoPosizione(posizione_) : QString(), {}};
+    Legenda l{misura_,
+              modello_ ? modello_->testoPosizione(posizione_) : QString(),
+              {},
+              traiettorie_ != nullptr};
     if (misura_ == Misura::Velocita)
         l.fonte = QStringLiteral("velocità libera dal file degli archi");
     if (misura_ == Misura::Densita)
@@ -282,13 +295,234 @@ QImage SuperficieMappa::immagine() {
         }
         sporca_ = false;
     }
-    return tenuta_;
+    if (veicoli_.empty()) return tenuta_;
+    componi();
+    return quadro_.copy();
+}
+
+void SuperficieMappa::componi() {
+    if (quadro_.size() != tenuta_.size() || quadro_.format() != tenuta_.format()) {
+        quadro_ = QImage(tenuta_.size(), tenuta_.format());
+        quadro_.setDevicePixelRatio(tenuta_.devicePixelRatio());
+    }
+    std::memcpy(quadro_.bits(), tenuta_.constBits(), size_t(tenuta_.sizeInBytes()));
+    disegnaVeicoli(quadro_);
 }
 
 void SuperficieMappa::paintEvent(QPaintEvent*) {
-    const QImage& m = immagine();
+    if (sporca_ || tenuta_.size() != size() * devicePixelRatioF()) immagine();
     QPainter p(this);
-    p.drawImage(0, 0, m);
+    if (veicoli_.empty()) {
+        p.drawImage(0, 0, tenuta_);
+        return;
+    }
+    componi();
+    p.drawImage(0, 0, quadro_);
+}
+
+void SuperficieMappa::impostaTraiettorie(const LettoreTraiettorie* traiettorie) {
+    traiettorie_ = traiettorie;
+    veicoli_.clear();
+    disegnati_.clear();
+    arcoDelFile_.clear();
+    if (traiettorie_ && modello_) {
+        // The file's links are the report's ARCHI rows in order (the window checked it).
+        arcoDelFile_.assign(traiettorie_->archi().size(), -1);
+        const auto& archi = modello_->archi();
+        for (size_t i = 0; i < archi.size(); ++i) {
+            const int r = archi[i].rapporto;
+            if (r >= 0 && size_t(r) < arcoDelFile_.size()) arcoDelFile_[size_t(r)] = int(i);
+        }
+    }
+    aggiorna();
+}
+
+void SuperficieMappa::impostaVeicoli(const std::vector<VeicoloIstante>& veicoli) {
+    veicoli_ = veicoli;
+    // Only the vehicles move: the kept map stays as it is.
+    update();
+}
+
+// A dot's pixels around its centre: the outline, then the fill. A car is round with a black
+// rim, a heavy vehicle square with a wider violet one.
+SuperficieMappa::Timbro SuperficieMappa::timbro(int diametro, bool pesante) {
+    Timbro t;
+    const double r = diametro / 2.0;
+    const int esterno = pesante ? 2 : 1;
+    t.raggio = int(std::ceil(r)) + esterno;
+    for (int dy = -t.raggio; dy <= t.raggio; ++dy)
+        for (int dx = -t.raggio; dx <= t.raggio; ++dx) {
+            const double d =
+                pesante ? std::max(std::abs(dx), std::abs(dy)) : std::hypot(double(dx), double(dy));
+            if (d <= r - 0.5 + (pesante ? 0.5 : 0.2))
+                t.pieno.emplace_back(dx, dy);
+            else if (d <= r - 0.5 + esterno + (pesante ? 0.5 : 0.7))
+                t.bordo.emplace_back(dx, dy);
+        }
+    return t;
+}
+
+void SuperficieMappa::disegnaVeicoli(QImage& su) {
+    disegnati_.clear();
+    if (!traiettorie_ || !modello_) return;
+    for (auto& g : barre_)
+        for (auto& v : g) v.clear();
+    punti_.clear();
+    const auto& archi = modello_->archi();
+    const auto& archiFile = traiettorie_->archi();
+    const double s = vista_.scala();
+    const QPointF o = vista_.spostamento();
+    const QRectF schermo = QRectF(rect()).adjusted(-20, -20, 20, 20);
+    double corsiaMinima = 1e9;
+    disegnati_.reserve(veicoli_.size());
+    for (size_t i = 0; i < veicoli_.size(); ++i) {
+        const VeicoloIstante& v = veicoli_[i];
+        const int m = v.arco < arcoDelFile_.size() ? arcoDelFile_[v.arco] : -1;
+        if (m < 0) continue;
+        const ArcoMappa& a = archi[size_t(m)];
+        const double metri = archiFile[v.arco].lunghezza;
+        const QPointF p1 = a.da * s + o + a.normale * scostamento(m);
+        const QPointF d = (a.a - a.da) * s;
+        const double frazione = metri > 0 ? std::clamp(double(v.x) / metri, 0.0, 1.0) : 0;
+        // Lanes across the arc's line, the kerb lane on the right of the direction of travel.
+        const double largo = larghezza(m), corsia = largo / std::max(1, a.corsie);
+        const QPointF testa =
+            p1 + d * frazione +
+            a.normale * (largo / 2 - (std::min<int>(v.corsia, a.corsie - 1) + 0.5) * corsia);
+        if (!schermo.contains(testa)) continue;
+        corsiaMinima = std::min(corsiaMinima, corsia);
+        const DatiVeicolo dv = traiettorie_->veicolo(v.veicolo);
+        const bool pesante = dv.classe == 2;
+        const double libera =
+            a.parametri && a.link.velocitaLibera > 0 ? a.link.velocitaLibera : VelocitaRiferimento;
+        const int c =
+            std::clamp(classeDi(Misura::Velocita, 100 * v.u * 3.6 / libera), 0, NumeroClassi - 1);
+        const double lungoArco = std::hypot(d.x(), d.y());
+        const double lungo = metri > 0 ? lunghezzaVeicolo(dv.classe) * lungoArco / metri : 0;
+        if (lungo >= BarraMinima) {
+            barre_[pesante][c].emplace_back(testa - d / lungoArco * lungo, testa);
+        } else {
+            punti_.push_back({testa, c, pesante});
+        }
+        disegnati_.emplace_back(testa, int(i));
+    }
+    if (disegnati_.empty()) return;
+    // Bars as wide as most of a lane, dots a little larger than the thinnest line.
+    larghezzaBarra_ = std::clamp(corsiaMinima * 0.8, 2.0, 8.0);
+
+    // Dots straight into the pixels: at a city's scale there are thousands, and a painter's
+    // wide round points cost tens of times more. Every outline first, then every fill, so that
+    // a dot is never hidden by its neighbour's rim.
+    const double dpr = su.devicePixelRatio();
+    const int diametro = int(std::lround(std::max(4.0, larghezzaBarra_) * dpr));
+    if (diametro != diametroTimbri_) {
+        diametroTimbri_ = diametro;
+        timbri_[0] = timbro(diametro, false);
+        timbri_[1] = timbro(diametro, true);
+    }
+    if (!punti_.empty() && su.format() == QImage::Format_RGB32) {
+        const int w = su.width(), h = su.height();
+        const qsizetype riga = su.bytesPerLine() / 4;
+        auto* const pixel = reinterpret_cast<quint32*>(su.bits());
+        quint32 colori[NumeroClassi];
+        for (int c = 0; c < NumeroClassi; ++c) {
+            const Rgb k = coloreClasse(c);
+            colori[c] = qRgb(k.r, k.g, k.b);
+        }
+        const quint32 bordi[2] = {qRgb(0, 0, 0), ContornoPesanti.rgb()};
+        for (int passata = 0; passata < 2; ++passata)
+            for (const Punto& q : punti_) {
+                const Timbro& t = timbri_[q.pesante];
+                const int cx = int(std::lround(q.dove.x() * dpr)),
+                          cy = int(std::lround(q.dove.y() * dpr));
+                const quint32 valore = passata == 0 ? bordi[q.pesante] : colori[q.classe];
+                const auto& punti = passata == 0 ? t.bordo : t.pieno;
+                const bool dentro = cx - t.raggio >= 0 && cy - t.raggio >= 0 && cx + t.raggio < w &&
+                                    cy + t.raggio < h;
+                for (const QPoint& d : punti) {
+                    const int x = cx + d.x(), y = cy + d.y();
+                    if (dentro || (x >= 0 && y >= 0 && x < w && y < h))
+                        pixel[qsizetype(y) * riga + x] = valore;
+                }
+            }
+    }
+
+    bool barre = false;
+    for (const auto& g : barre_)
+        for (const auto& v : g) barre |= !v.empty();
+    if (!barre) return;
+    QPainter p(&su);
+    p.setRenderHint(QPainter::Antialiasing, disegnati_.size() <= 5000);
+    QPen penna(Qt::black, 1, Qt::SolidLine, Qt::FlatCap);
+    for (int pesante = 0; pesante < 2; ++pesante) {
+        // The outline under all of one class, then the colours: one pen change per group.
+        penna.setColor(pesante ? ContornoPesanti : QColor(Qt::black));
+        penna.setCapStyle(pesante ? Qt::SquareCap : Qt::RoundCap);
+        penna.setWidthF(larghezzaBarra_ + (pesante ? 3 : 2));
+        p.setPen(penna);
+        for (const auto& b : barre_[pesante]) p.drawLines(b.data(), int(b.size()));
+        penna.setWidthF(larghezzaBarra_);
+        for (int c = 0; c < NumeroClassi; ++c) {
+            if (barre_[pesante][c].empty()) continue;
+            penna.setColor(colore(coloreClasse(c)));
+            p.setPen(penna);
+            p.drawLines(barre_[pesante][c].data(), int(barre_[pesante][c].size()));
+        }
+    }
+}
+
+QPointF SuperficieMappa::puntoVeicolo(int i) const {
+    for (const auto& [punto, indice] : disegnati_)
+        if (indice == i) return punto;
+    return QPointF(qQNaN(), qQNaN());
+}
+
+int SuperficieMappa::veicoloIn(QPointF schermo) const {
+    const double raggio = larghezzaBarra_ / 2 + 3;
+    int migliore = -1;
+    double minima = raggio * raggio;
+    for (const auto& [punto, indice] : disegnati_) {
+        const QPointF d = punto - schermo;
+        const double q = d.x() * d.x() + d.y() * d.y();
+        if (q <= minima) {
+            minima = q;
+            migliore = indice;
+        }
+    }
+    return migliore;
+}
+
+QString SuperficieMappa::suggerimentoVeicolo(int i) const {
+    const VeicoloIstante& v = veicoli_[size_t(i)];
+    const DatiVeicolo d = traiettorie_->veicolo(v.veicolo);
+    const auto& flussi = modello_->rapporto().flussi;
+    const QString od = d.od < flussi.size() ? flussi[d.od].numero : QString::number(d.od + 1);
+    QStringList r;
+    r << QStringLiteral("Veicolo %1, %2")
+             .arg(v.veicolo + 1)
+             .arg(d.classe == 2 ? QStringLiteral("mezzo pesante") : QStringLiteral("auto"));
+    if (d.od < flussi.size())
+        r << QStringLiteral("Flusso O-D %1: da %2 a %3")
+                 .arg(od, flussi[d.od].origine, flussi[d.od].destinazione);
+    else
+        r << QStringLiteral("Flusso O-D %1").arg(od);
+    r << QStringLiteral("Velocità: %1 km/h").arg(numero(v.u * 3.6, 0));
+    const auto& archi = traiettorie_->archi();
+    r << QStringLiteral("Arco %1, corsia %2 dal margine, a %3 m dall'inizio")
+             .arg(archi[v.arco].numero)
+             .arg(v.corsia + 1)
+             .arg(numero(v.x, 0));
+    QStringList percorso;
+    for (uint32_t a : traiettorie_->archiDelPercorso(d.percorso)) {
+        if (percorso.size() == 30) {
+            percorso << QStringLiteral("…");
+            break;
+        }
+        percorso << archi[a].numero;
+    }
+    r << QStringLiteral("Percorso: archi ") + percorso.join(QStringLiteral(" "));
+    r << QStringLiteral("Partito a %1").arg(testoOra(d.tGen, true));
+    return r.join('\n');
 }
 
 void SuperficieMappa::resizeEvent(QResizeEvent*) {
@@ -312,6 +546,11 @@ void SuperficieMappa::mouseMoveEvent(QMouseEvent* e) {
         vista_.sposta(d);
         premuto_ = e->position();
         cambiataVista();
+        return;
+    }
+    const int veicolo = veicoloIn(e->position());
+    if (veicolo >= 0) {
+        QToolTip::showText(e->globalPosition().toPoint(), suggerimentoVeicolo(veicolo), this);
         return;
     }
     const int a = arcoIn(e->position());

@@ -10,6 +10,7 @@
 
 #include "grigliaarchi.h"
 #include "legendamappa.h"
+#include "letturatraiettorie.h"
 #include "misuremappa.h"
 #include "modellomappa.h"
 #include "vistamappa.h"
@@ -35,8 +36,19 @@ class SuperficieMappa : public QWidget {
     QPointF puntoArco(int arco) const;
     int arcoIn(QPointF schermo) const;  // the nearest arc under the point, or -1
     QString suggerimento(int arco) const;
-    // The map with its legend as shown, at the surface's size.
+    // The map with its legend as shown, at the surface's size, vehicles included.
     QImage immagine();
+
+    // The replay: the file's links matched to the map's arcs once, then the vehicles of one
+    // moment drawn over the kept map at each change. Null stops it.
+    void impostaTraiettorie(const LettoreTraiettorie* traiettorie);
+    void impostaVeicoli(const std::vector<VeicoloIstante>& veicoli);
+    const std::vector<VeicoloIstante>& veicoli() const { return veicoli_; }
+    int veicoliDisegnati() const { return int(disegnati_.size()); }
+    int veicoloIn(QPointF schermo) const;  // index in veicoli(), or -1
+    QString suggerimentoVeicolo(int i) const;
+    QPointF puntoVeicolo(int i) const;  // on screen, as last drawn; NaN when not drawn
+    void disegnaVeicoli(QImage& su);
 
   signals:
     void arcoCliccato(int arco);
@@ -77,6 +89,28 @@ class SuperficieMappa : public QWidget {
     std::vector<unsigned short> gruppoDi_;
     std::vector<int> inizioGruppo_, posto_;
     mutable std::vector<int> vicini_;
+
+    const LettoreTraiettorie* traiettorie_ = nullptr;
+    std::vector<int> arcoDelFile_;  // the file's link -> map arc, -1 when not drawn
+    std::vector<VeicoloIstante> veicoli_;
+    void componi();  // quadro_: the kept map with the vehicles over it
+    QImage quadro_;
+    std::vector<QLineF> barre_[2][NumeroClassi];  // [heavy][speed class]
+    struct Punto {
+        QPointF dove;
+        int classe;
+        bool pesante;
+    };
+    std::vector<Punto> punti_;
+    struct Timbro {
+        std::vector<QPoint> bordo, pieno;
+        int raggio = 0;  // of the box that holds it
+    };
+    static Timbro timbro(int diametro, bool pesante);
+    Timbro timbri_[2];
+    int diametroTimbri_ = -1;
+    std::vector<std::pair<QPointF, int>> disegnati_;  // front of each drawn vehicle, its index
+    double larghezzaBarra_ = 2;
 
     QPointF premuto_;
     bool trascina_ = false, tasto_ = false;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "ContenitoreFil.h"
@@ -103,6 +104,27 @@ class TestMappa : public QObject {
                               [percorso](QWidget* w) { aiuto::accettaFile(w, percorso); });
         aiuto::premi(mw, QStringLiteral("CaricaSfondo"));
         QVERIFY(!mw->disegno->sfondo().isNull());
+    }
+
+    // The working folder's files and their bytes, to see that the replay changes nothing there.
+    QMap<QString, QByteArray> contenuto() const {
+        QMap<QString, QByteArray> c;
+        const QDir d(cartella->percorso());
+        for (const QString& f : d.entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(d.filePath(f));
+            if (file.open(QIODevice::ReadOnly)) c.insert(f, file.readAll());
+        }
+        return c;
+    }
+
+    // The network run by intgrats in the working folder; its report's text.
+    QString eseguiSimulatore() {
+        QProcess p;
+        p.setWorkingDirectory(cartella->percorso());
+        p.start(QStringLiteral(CARTELLA_BIN "/intgrats"), {QStringLiteral("master.int")});
+        if (!p.waitForFinished(120000)) return {};
+        QFile f(cartella->file(QStringLiteral("Risultat.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     static int indice(const TMappaRisultati* m, const QString& numero) {
@@ -268,6 +290,145 @@ class TestMappa : public QObject {
         QCOMPARE(v.sfondo, QColor(250, 240, 200));
         QVERIFY(!v.mappa.isEmpty());
         QCOMPARE(v.salvata, v.mappa);
+    }
+
+    // The replay: the first Riproduci runs intgrats into a temporary folder, then the vehicles
+    // of a moment are drawn; moving `tempo` moves them, the same moment draws the same picture.
+    void riproduzione() {
+        costruisciRete();
+        const QString rapporto = eseguiSimulatore();
+        QVERIFY(!rapporto.isEmpty());
+        const auto prima = contenuto();
+        TMappaRisultati m(rapporto, mw->documento().testo().Text(),
+                          finestre().ContenitoreFile->ArchiTXT->righe().Text(), QImage());
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(!m.tempo->isEnabled());
+        QCOMPARE(m.tempo->maximum(), 1800);
+        QCOMPARE(m.velocita->count(), 4);
+        QCOMPARE(m.velocita->itemText(3), QStringLiteral("60\u00d7"));
+        QVERIFY(m.Riproduci->isCheckable());
+
+        m.Riproduci->click();
+        QVERIFY(m.Riproduci->isChecked());
+        QVERIFY(m.inEsecuzione());
+        QVERIFY(m.avanzamento->isVisible() && m.Annulla->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m.traiettorie() != nullptr, 60000);
+        QVERIFY2(!m.note->text().contains(QStringLiteral("diverso")), qPrintable(m.note->text()));
+        QVERIFY(m.tempo->isEnabled());
+        QVERIFY(!m.avanzamento->isVisible() && !m.Annulla->isVisible());
+        // It plays once ready.
+        QTRY_VERIFY_WITH_TIMEOUT(m.tempoRiproduzione() > 0, 5000);
+        m.Riproduci->click();
+        QVERIFY(!m.Riproduci->isChecked());
+        QCOMPARE(contenuto(), prima);
+
+        // In the congested interval (1200-1500 s): its colours, and vehicles moving.
+        m.tempo->setValue(1300);
+        QCOMPARE(m.testoTempo->text(), QStringLiteral("00:21:40"));
+        QCOMPARE(m.intervallo->value(), 5);
+        const QImage a = m.mappa->immagine();
+        QVERIFY(m.mappa->veicoliDisegnati() > 10);
+        m.tempo->setValue(1303);
+        const QImage b = m.mappa->immagine();
+        QCOMPARE(m.intervallo->value(), 5);
+        QVERIFY(a != b);
+        m.tempo->setValue(1300);
+        QCOMPARE(m.mappa->immagine(), a);
+        // Without the vehicles the two moments would look the same: the change is theirs.
+        std::vector<VeicoloIstante> nessuno;
+        m.mappa->impostaVeicoli(nessuno);
+        const QImage vuota = m.mappa->immagine();
+        QVERIFY(vuota != a);
+        m.tempo->setValue(1303);
+        m.tempo->setValue(1300);
+        QCOMPARE(m.mappa->immagine(), a);
+
+        // The hint of a vehicle: its O-D row, class, speed and route.
+        int scelto = -1;
+        for (int i = 0; i < int(m.mappa->veicoli().size()) && scelto < 0; ++i)
+            if (!std::isnan(m.mappa->puntoVeicolo(i).x()) &&
+                m.mappa->veicoloIn(m.mappa->puntoVeicolo(i)) == i)
+                scelto = i;
+        QVERIFY(scelto >= 0);
+        const QPointF su = m.mappa->puntoVeicolo(scelto);
+        QMouseEvent passa(QEvent::MouseMove, su, m.mappa->mapToGlobal(su), Qt::NoButton,
+                          Qt::NoButton, {});
+        QApplication::sendEvent(m.mappa, &passa);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+        const QString testo = QToolTip::text();
+        QVERIFY2(testo.contains(QStringLiteral("Flusso O-D")) &&
+                     testo.contains(QStringLiteral("Velocità:")) &&
+                     testo.contains(QStringLiteral("Percorso: archi 1 2 3")) &&
+                     (testo.contains(QStringLiteral("auto")) ||
+                      testo.contains(QStringLiteral("mezzo pesante"))),
+                 qPrintable(testo));
+        QToolTip::hideText();
+
+        // Zooming while it plays keeps playing.
+        m.velocita->setCurrentIndex(3);
+        m.Riproduci->click();
+        const double t0 = m.tempoRiproduzione();
+        QWheelEvent ruota(su, m.mappa->mapToGlobal(su), {}, QPoint(0, 240), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m.mappa, &ruota);
+        QTRY_VERIFY_WITH_TIMEOUT(m.tempoRiproduzione() > t0 + 5, 3000);
+        QVERIFY(m.mappa->vista().scala() > 1);
+        m.close();
+        QVERIFY(!m.Riproduci->isChecked());
+    }
+
+    // Annulla stops the run at once and leaves the window as before the first Riproduci; and
+    // input files changed since the report was shown are said in the status line.
+    void annullaEDiversa() {
+        costruisciRete();
+        const QString rapporto = eseguiSimulatore();
+        QVERIFY(!rapporto.isEmpty());
+        TMappaRisultati m(rapporto, mw->documento().testo().Text(),
+                          finestre().ContenitoreFile->ArchiTXT->righe().Text(), QImage());
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.Riproduci->click();
+        QVERIFY(m.inEsecuzione());
+        m.Annulla->click();
+        QVERIFY(!m.inEsecuzione());
+        QVERIFY(!m.Riproduci->isChecked() && m.Riproduci->isEnabled());
+        QVERIFY(!m.tempo->isEnabled());
+        QVERIFY(m.traiettorie() == nullptr);
+        QVERIFY(m.note->text().contains(QStringLiteral("annullata")));
+        QTest::qWait(200);
+        QVERIFY(m.traiettorie() == nullptr);
+
+        // Less demand than the report saw.
+        scrivi(FileDati::MatriceOD, {FileDati::TitoloFlussi, "1\t0\t0\t1",
+                                     "1\t1\t4\t100\t1\t0\t600\t1\t0\t0\t0\t0\t0\t1"});
+        m.Riproduci->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m.traiettorie() != nullptr, 60000);
+        QVERIFY2(m.note->text().contains(QStringLiteral("rapporto diverso")),
+                 qPrintable(m.note->text()));
+        QVERIFY(m.tempo->isEnabled());
+    }
+
+    // Trajectories of another network, here a report whose arcs are not the run's: the status
+    // line says so, and nothing is replayed.
+    void altraRete() {
+        costruisciRete();
+        QString rapporto = eseguiSimulatore();
+        QVERIFY(!rapporto.isEmpty());
+        // The last arc of the ARCHI table dropped from the report.
+        QStringList righe = rapporto.split(QStringLiteral("\r\n"));
+        const qsizetype archi = righe.indexOf(QStringLiteral("ARCHI"));
+        QVERIFY(archi > 0);
+        righe.removeAt(archi + 7);
+        TMappaRisultati m(righe.join(QStringLiteral("\r\n")), mw->documento().testo().Text(),
+                          finestre().ContenitoreFile->ArchiTXT->righe().Text(), QImage());
+        m.show();
+        m.Riproduci->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.inEsecuzione(), 60000);
+        QVERIFY2(m.note->text().contains(QStringLiteral("non sono della rete del rapporto")),
+                 qPrintable(m.note->text()));
+        QVERIFY(m.traiettorie() == nullptr);
+        QVERIFY(!m.tempo->isEnabled() && !m.Riproduci->isChecked());
     }
 
     // An interval without vehicles breaks the speed line of the arc's chart instead of bridging it.

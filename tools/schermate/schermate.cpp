@@ -5,7 +5,9 @@
 //   rapporto.png    the results window with the report,
 //   mappa.png       the results map at the interval that begins at INIZIO_S seconds, with
 //                   the chart of arc ARCO; without them, at the interval with the most queued
-//                   vehicles, with the chart of the arc of its longest queue.
+//                   vehicles, with the chart of the arc of its longest queue,
+//   riproduzione-1.png, riproduzione-2.png
+//                   its replay at a quarter of the run and two thirds into that interval.
 // Run it under a virtual screen: tools/schermate/schermate.sh.
 #include <QAbstractButton>
 #include <QApplication>
@@ -217,6 +219,22 @@ int main(int argc, char* argv[]) {
             if (arco >= 0) clic(m->mappa, m->mappa->puntoArco(arco));
             if (!m->grafico) std::printf("nessun grafico: la mappa non ha code\n");
             salva(m, uscita, QStringLiteral("mappa.png"));
+            // The replay, paused at a quarter of the run and two thirds into that interval.
+            m->Riproduci->click();
+            attendiChe([m] { return !m->inEsecuzione(); }, 300000);
+            if (!m->traiettorie()) esci(QStringLiteral("nessuna riproduzione: ") + m->note->text());
+            m->Riproduci->click();
+            const auto& iv = m->modello().rapporto().intervalli;
+            const double dopo =
+                posizione > 0
+                    ? iv[size_t(posizione - 1)].inizio +
+                          (iv[size_t(posizione - 1)].fine - iv[size_t(posizione - 1)].inizio) * 2 /
+                              3
+                    : m->traiettorie()->durata() * 3 / 4;
+            m->tempo->setValue(int(m->traiettorie()->durata() / 4));
+            salva(m, uscita, QStringLiteral("riproduzione-1.png"));
+            m->tempo->setValue(int(dopo));
+            salva(m, uscita, QStringLiteral("riproduzione-2.png"));
             mappa = true;
             m->close();
             static_cast<QDialog*>(risultati)->reject();
