@@ -376,8 +376,11 @@ std::size_t Simulazione::byteModello() const {
 
 void Simulazione::osserva(std::vector<VeicoloVisto>& fuori) const {
     fuori.clear();
+    // The active links are in order but for those a vehicle entered since the last step.
     std::vector<uint32_t> archi(d->attivi.begin(), d->attivi.end());
-    std::sort(archi.begin(), archi.end());
+    const auto dopo = archi.begin() + static_cast<long>(std::min(d->ordinati, archi.size()));
+    std::sort(dopo, archi.end());
+    std::inplace_merge(archi.begin(), dopo, archi.end());
     for (uint32_t l : archi) {
         const ArcoSim& a = d->archi[l];
         for (int k = 0; k < a.corsie; ++k) {
