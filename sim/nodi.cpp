@@ -144,7 +144,14 @@ Simulazione::Dati::Tempi Simulazione::Dati::tempiDi(const Candidato& cd) const {
     const bool pes = pesante(f);
     const ClasseVeicolo& cl = kClassiVeicolo[pes ? 1 : 0];
     const double k = fattoreConducente(idDi(f), veicoli[idDi(f)].tGen, rete.seme);
-    return {m.tc() * k + cl.tcExtra, m.tf() * k + cl.tfExtra,
+    // A driver kept waiting long grows impatient and takes shorter gaps (Mahmassani and Sheffi,
+    // Transportation Research B 15, 1981: the critical gap falls with the gaps rejected), so
+    // even a regular stream lets some through in the end. The manual's values come from queues
+    // in the field, where the wait at the line is short: impatience starts beyond that.
+    const double attesa = corsie[cd.corsia].attesaId == f.id ? t - corsie[cd.corsia].attesaDa : 0;
+    const double impaziente =
+        std::max(kImpazienzaMinima, 1 - kImpazienza * std::max(0.0, attesa - kPazienza));
+    return {m.tc() * k * impaziente + cl.tcExtra, m.tf() * k + cl.tfExtra,
             tempoAllaLinea(a.L - f.x, f.u, accelerazione(a, f.u, pes), velocitaMassima(a, pes))};
 }
 

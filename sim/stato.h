@@ -44,6 +44,9 @@ constexpr double kTempoAllaLineaFermo = 1.5;  // s: a driver this close to the l
 constexpr double kTempoDecisione = 12;     // s from the node a driver who gives way starts looking
 constexpr double kDistanzaDecisione = 60;  // m, the least distance it looks from
 constexpr double kAnticipoStanza = 2.0;    // s of the last vehicle's travel counted as room ahead
+constexpr double kPazienza = 30;            // s a driver waits at the line before it gives in
+constexpr double kImpazienza = 0.005;       // share of the critical gap given up per second more
+constexpr double kImpazienzaMinima = 0.75;  // and no further
 
 constexpr uint32_t kBitPesante = 0x80000000u;
 inline uint32_t idDi(const Posto& p) { return p.id & ~kBitPesante; }

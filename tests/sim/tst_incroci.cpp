@@ -31,7 +31,7 @@ QString testo(double misurato, double atteso) {
 Scenario incrocio(double qPrincipale, double qSecondaria, double cPrincipale = 20000,
                   const QString& durata = "10800") {
     Scenario s;
-    s.parametri = durata + "\t300\t7\t0\t1";
+    s.parametri = durata + "\t300\t0\t0\t1";
     s.nodi = QStringList{"1\t0\t0\t3\t0\t0", "2\t1\t0\t4\t0\t0", "3\t2\t0\t2\t-3\t0",
                          "4\t1\t-1\t3\t0\t0", "5\t1\t1\t2\t-5\t0"};
     s.archi << arco(1, 1, 2, "0.1", 1, 50, cPrincipale) << arco(2, 2, 3, "0.5", 1, 50, cPrincipale)
@@ -119,11 +119,20 @@ class TstIncroci : public QObject {
         double c = minore.value("flusso_veic/h").toDouble();
         double atteso =
             harders(conflitto, minore.value("tc_s").toDouble(), minore.value("tf_s").toDouble());
-        // At 1,200 veh/h the through movement, which needs a gap in both directions at once,
-        // falls up to a quarter short: the platoons of one-lane directions leave fewer long
-        // gaps than random traffic, as Cowan's M3 model of bunched arrivals has it.
-        const double tolleranza = principale >= 1200 && uscita == 4 ? 0.30 : 0.20;
-        QVERIFY2(entro(c, atteso, tolleranza), qPrintable(testo(c, atteso)));
+        QVERIFY2(entro(c, atteso, 0.20), qPrintable(testo(c, atteso)));
+    }
+
+    // A perfectly regular major stream of 600 veh/h (seed -1) leaves only 6 s gaps, shorter
+    // than the through movement's mean critical gap: drivers who take shorter gaps than most,
+    // and drivers who have waited long, still get through, as on real roads; none would if
+    // everyone had the mean.
+    void flussoRegolare() {
+        Scenario s = incrocio(600, 1000, 1900, "3600");
+        s.parametri = "3600\t300\t-1\t0\t1";
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        double passati = es.rapporto.manovra("3", "4").value("flusso_veic/h").toDouble();
+        QVERIFY2(passati > 20 && passati < 200, qPrintable(QString::number(passati)));
     }
 
     // Two one-lane roads joining a two-lane road each keep to their own lane: 1,000 veh/h from
