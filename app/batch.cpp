@@ -11,18 +11,9 @@
 #include <QStandardPaths>
 #include <cstdio>
 
-namespace {
-// A program is looked for in the working folder, on the search path, then beside this runner.
-QString trovaProgramma(const QString& nome) {
-    const QFileInfo locale(QDir::current().filePath(nome));
-    if (locale.isFile() && locale.isExecutable()) return locale.absoluteFilePath();
-    const QString sulPercorso = QStandardPaths::findExecutable(nome);
-    if (!sulPercorso.isEmpty()) return sulPercorso;
-    const QFileInfo accanto(QDir(QCoreApplication::applicationDirPath()).filePath(nome));
-    if (accanto.isFile() && accanto.isExecutable()) return accanto.absoluteFilePath();
-    return {};
-}
+#include "programmi.h"
 
+namespace {
 // "del" reaches only the working folder's own files: a name with a folder part, a folder or a
 // device is refused, so a batch line can never delete elsewhere. A missing file is no failure,
 // as with the command interpreter's del. Returns false on a refusal.

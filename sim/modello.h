@@ -104,7 +104,7 @@ class Simulazione {
     // order, each lane from the kerb and front to back; `fuori` is cleared first.
     void osserva(std::vector<VeicoloVisto>& fuori) const;
     const std::vector<uint32_t>& archiDelPercorso(uint32_t percorso) const;
-    const Risultati& risultati();     // closes the open statistics; call once the run is over
+    const Risultati& risultati();  // closes the open statistics; call once the run is over
 
   private:
     struct Dati;

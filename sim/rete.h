@@ -69,7 +69,7 @@ struct Rete {
     double durata = 0, intervallo = 0;
     std::uint64_t seme = 0;
     bool arriviUniformi = false;  // seed -1: every O-D row at a constant headway
-    int scelta = 1;  // 0 free-flow routes, 1 routes from last interval's times
+    int scelta = 1;               // 0 free-flow routes, 1 routes from last interval's times
     std::vector<std::string> fileLetti;
     std::filesystem::path rapporto;  // empty: no report
     std::string nomeRapporto = "Risultat.txt";

@@ -11,6 +11,7 @@
 
 #include "errore.h"
 #include "mappa.h"
+#include "programmi.h"
 #include "superficiemappa.h"
 
 namespace {
@@ -44,16 +45,8 @@ bool stessoRapporto(const RapportoLetto& a, const RapportoLetto& b) {
 
 }  // namespace
 
-QString TMappaRisultati::trovaSimulatore() {
-    const QString nome = QStringLiteral("intgrats");
-    const QFileInfo locale(QDir::current().filePath(nome));
-    if (locale.isFile() && locale.isExecutable()) return locale.absoluteFilePath();
-    const QString sulPercorso = QStandardPaths::findExecutable(nome);
-    if (!sulPercorso.isEmpty()) return sulPercorso;
-    const QFileInfo accanto(QDir(QCoreApplication::applicationDirPath()).filePath(nome));
-    if (accanto.isFile() && accanto.isExecutable()) return accanto.absoluteFilePath();
-    return {};
-}
+// As "8. Avvia" finds it through the batch runner.
+QString TMappaRisultati::trovaSimulatore() { return trovaProgramma(QStringLiteral("intgrats")); }
 
 void TMappaRisultati::stato(const QString& messaggio) {
     note->setText(messaggio.isEmpty() ? noteBase_ : messaggio + QStringLiteral("  ") + noteBase_);
