@@ -35,6 +35,7 @@ namespace {
 constexpr double RaggioTerra = 6371008.8;  // m, the mean radius (IUGG)
 constexpr double Grado = M_PI / 180.0;
 constexpr double DistanzaIncrocio = 15;      // m: points of one junction
+constexpr double TrattoCorto = 20;           // m: a road this short joins the nodes at its ends
 constexpr double DiametroIncrocio = 40;      // m: no junction grows wider than this
 constexpr double DistanzaSemaforo = 25;      // m: a signal node belongs to a junction this near
 constexpr double LatoDisegno = 4000;         // px: the default drawing's longer side
@@ -95,6 +96,18 @@ const Paese* paese(const std::string& codice) {
     return nullptr;
 }
 
+// Where no tag names a country, the extract's centre does: rough boxes, smaller ones first.
+struct Riquadro {
+    const char* codice;
+    double lon0, lat0, lon1, lat1;
+};
+const Riquadro Riquadri[] = {
+    {"LI", 9.47, 47.04, 9.64, 47.28},   {"CH", 5.95, 45.82, 10.49, 47.81},
+    {"AT", 9.53, 46.37, 17.16, 49.02},  {"IT", 6.6, 35.5, 18.6, 47.1},
+    {"DE", 5.9, 47.27, 15.04, 55.06},   {"FR", -5.2, 42.3, 8.3, 51.1},
+    {"GB", -8.2, 49.9, 1.8, 60.9},      {"US", -125.0, 24.5, -66.9, 49.4},
+};
+
 constexpr int VelocitaPasso = 10, VelocitaResidenziale = 20, VelocitaServizio = 30;
 
 // ---- What the reading keeps --------------------------------------------------------------
@@ -147,6 +160,7 @@ class Lettore : public osmium::handler::Handler {
     std::vector<Contorno> contorni;
     std::vector<osmium::Location> semafori;
     std::unordered_map<std::string, int> codiciPaese;
+    double lon0 = 1e9, lon1 = -1e9, lat0 = 1e9, lat1 = -1e9;  // of the kept roads
 
     void node(const osmium::Node& n) {
         const char* h = n.tags()["highway"];
@@ -181,7 +195,15 @@ class Lettore : public osmium::handler::Handler {
         if (const char* s = t["maxspeed"]) v.velocita = s;
         if (const char* s = t["maxspeed:forward"]) v.velocitaAvanti = s;
         if (const char* s = t["maxspeed:backward"]) v.velocitaIndietro = s;
-        for (const osmium::NodeRef& r : w.nodes()) v.punti.push_back({r.ref(), r.location()});
+        for (const osmium::NodeRef& r : w.nodes()) {
+            v.punti.push_back({r.ref(), r.location()});
+            if (r.location().valid()) {
+                lon0 = std::min(lon0, r.location().lon());
+                lon1 = std::max(lon1, r.location().lon());
+                lat0 = std::min(lat0, r.location().lat());
+                lat1 = std::max(lat1, r.location().lat());
+            }
+        }
         if (v.punti.size() < 2) {
             ++riepilogo_.scartate[QStringLiteral("meno di due nodi")];
             return;
@@ -434,7 +456,7 @@ class Grafo {
         };
         std::vector<Coppia> coppie;
         for (const Tratto& t : tratti)
-            if (t.vivo && t.a != t.b && t.lunghezza < DistanzaIncrocio)
+            if (t.vivo && t.a != t.b && t.lunghezza < TrattoCorto)
                 coppie.push_back({t.lunghezza, t.a, t.b});
         Griglia griglia(DistanzaIncrocio);
         for (int i = 0; i < int(nodi.size()); ++i)
@@ -682,6 +704,16 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
             voti = n;
         }
     rp.paese = QString::fromLatin1(pp->codice);
+    if (voti == 0) {
+        // No tag names a country: the first whose box holds the extract's centre.
+        const double lonC = (lettore.lon0 + lettore.lon1) / 2, latC = (lettore.lat0 + lettore.lat1) / 2;
+        for (const Riquadro& q : Riquadri)
+            if (lonC >= q.lon0 && lonC <= q.lon1 && latC >= q.lat0 && latC <= q.lat1) {
+                pp = paese(q.codice);
+                break;
+            }
+        rp.paese = QString::fromLatin1(pp->codice) + QStringLiteral(" (dalla posizione)");
+    }
 
     std::vector<Attributi> attributi;
     attributi.reserve(lettore.vie.size());
@@ -701,15 +733,7 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
     }
 
     // The local projection around the centre of the kept roads.
-    double lon0 = 1e9, lon1 = -1e9, lat0 = 1e9, lat1 = -1e9;
-    for (const Via& v : lettore.vie)
-        for (const PuntoVia& p : v.punti)
-            if (p.posizione.valid()) {
-                lon0 = std::min(lon0, p.posizione.lon());
-                lon1 = std::max(lon1, p.posizione.lon());
-                lat0 = std::min(lat0, p.posizione.lat());
-                lat1 = std::max(lat1, p.posizione.lat());
-            }
+    const double lon0 = lettore.lon0, lon1 = lettore.lon1, lat0 = lettore.lat0, lat1 = lettore.lat1;
     if (lon0 > lon1) throw errore(nome, QStringLiteral("le strade non hanno nodi con una posizione"));
     const Proiezione proietta((lon0 + lon1) / 2, (lat0 + lat1) / 2);
     chiedi(75);
@@ -737,13 +761,16 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
         rp.kmStrada += t.lunghezza / 1000;
         const Classe& c = Classi[t.att.classe];
         const size_t n = t.forma.size();
+        // With vc = vf/2 and kj = e·c/vc, a capacity above 25·vf would pack stopped cars closer
+        // than 7.4 m: a slow street cannot carry a fast road's capacity.
+        auto capacita = [&](int v) { return std::min(c.capacita, 25 * v); };
         if (t.att.corsieAB)
             archi.push_back({numero[t.a], numero[t.b], t.lunghezza, t.att.velocitaAB, t.att.corsieAB,
-                             c.capacita, 0, 0,
+                             capacita(t.att.velocitaAB), 0, 0,
                              {t.forma[n - 1].x - t.forma[n - 2].x, t.forma[n - 1].y - t.forma[n - 2].y}});
         if (t.att.corsieBA)
             archi.push_back({numero[t.b], numero[t.a], t.lunghezza, t.att.velocitaBA, t.att.corsieBA,
-                             c.capacita, 0, 0, {t.forma[0].x - t.forma[1].x, t.forma[0].y - t.forma[1].y}});
+                             capacita(t.att.velocitaBA), 0, 0, {t.forma[0].x - t.forma[1].x, t.forma[0].y - t.forma[1].y}});
     }
     const int nn = int(ordine.size());
     std::vector<std::vector<int>> entranti(nn), uscenti(nn);
