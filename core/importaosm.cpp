@@ -882,7 +882,7 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
                          .arg(std::ceil(altezza))
                          .arg(LatoMassimo));
     ris.metriPerPixel = mpp;
-    ris.dimensione = QSize(int(std::ceil(larghezza)), int(std::ceil(altezza)));
+    ris.dimensione = QSize(int(std::ceil(larghezza - 1e-6)), int(std::ceil(altezza - 1e-6)));
     auto pixel = [&](Punto p) { return QPointF((p.x - x0) / mpp + Margine, (y1 - p.y) / mpp + Margine); };
 
     // The documents and files, through the buffers and row makers the windows use.
@@ -1076,6 +1076,13 @@ void scriviFile(const QString& cartella, const std::vector<FileUscita>& file) {
         return Errore(QStringLiteral("Impossibile scrivere nella cartella \"%1\": %2").arg(mostrata, cosa));
     };
     if (!dir.exists()) throw guasto(QStringLiteral("la cartella non esiste"));
+    // What rename() cannot replace is found before anything is written.
+    for (const FileUscita& f : file) {
+        const QFileInfo info(dir.filePath(f.nome));
+        if (info.isDir()) throw guasto(QStringLiteral("\"%1\" è una cartella").arg(f.nome));
+        if (info.exists() && !info.isWritable())
+            throw guasto(QStringLiteral("\"%1\" è di sola lettura").arg(f.nome));
+    }
     std::vector<QString> temporanei;
     auto pulisci = [&] {
         for (const QString& t : temporanei) QFile::remove(t);
