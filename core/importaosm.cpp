@@ -882,7 +882,7 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
                          .arg(std::ceil(altezza))
                          .arg(LatoMassimo));
     ris.metriPerPixel = mpp;
-    ris.dimensione = QSize(int(std::ceil(larghezza - 1e-6)), int(std::ceil(altezza - 1e-6)));
+    ris.dimensione = QSize(int(std::lround(larghezza)), int(std::lround(altezza)));
     auto pixel = [&](Punto p) { return QPointF((p.x - x0) / mpp + Margine, (y1 - p.y) / mpp + Margine); };
 
     // The documents and files, through the buffers and row makers the windows use.
