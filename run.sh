@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACCHETTI=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core clang libclang-rt-14-dev)
+# The OpenStreetMap import: libosmium (header-only) and the decoders it reads extracts with.
+PACCHETTI+=(libosmium2-dev libprotozero-dev libexpat1-dev zlib1g-dev libbz2-dev)
 # The installation tests and the Debian package; the README's pictures and the icon's renderings.
 PACCHETTI+=(desktop-file-utils appstream dpkg-dev file xvfb xauth librsvg2-bin)
 
