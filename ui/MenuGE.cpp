@@ -169,6 +169,10 @@ void TMenuGEN::creaControlli() {
                             {1, 534, 82, 24}, Sinistra | Sotto, &M::CaricaSfondoClick);
     SalvaDisegno = pulsante(QStringLiteral("SalvaDisegno"), QStringLiteral("Salva Disegno"), {},
                             {89, 534, 82, 24}, Sinistra | Sotto, &M::SalvaDisegnoClick);
+    // The left column has no room left: beside the two other drawing buttons.
+    ImportaOSM = pulsante(QStringLiteral("ImportaOSM"), QStringLiteral("Importa OSM"),
+                          QStringLiteral("Importa una rete da un estratto OpenStreetMap"),
+                          {177, 534, 82, 24}, Sinistra | Sotto, &M::ImportaOSMClick);
     FileNodi = pulsante(QStringLiteral("FileNodi"), QStringLiteral("Nodi"), {}, {518, 534, 47, 25},
                         Destra | Sotto, &M::FileNodiClick);
     FileArchiFlussi = pulsante(QStringLiteral("FileArchiFlussi"), QStringLiteral("Archi e Flussi"),
@@ -252,6 +256,11 @@ void TMenuGEN::creaDialoghi() {
                QStringLiteral("Cartella dove salvare i file"), {},
                QStringLiteral("Cartella dove salvare i file"), {}, QFileDialog::AcceptSave,
                false});
+    DialogoOSM = creaDialogoFile(
+        this, {QStringLiteral("DialogoOSM"), QStringLiteral("Importa un estratto OpenStreetMap"),
+               {QStringLiteral("Estratti OpenStreetMap (*.osm *.osm.bz2 *.osm.gz *.osm.pbf *.pbf)"),
+                QStringLiteral("Tutti i file (*)")},
+               {}, {}, QFileDialog::AcceptOpen, false, true});
 }
 
 bool TMenuGEN::eventFilter(QObject* o, QEvent* e) {
