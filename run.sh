@@ -11,7 +11,7 @@ PACCHETTI+=(libosmium2-dev libprotozero-dev libexpat1-dev zlib1g-dev libbz2-dev)
 PACCHETTI+=(desktop-file-utils appstream dpkg-dev file xvfb xauth librsvg2-bin)
 
 # Fuzz targets under tests/fuzz; each has its seed corpus in tests/fuzz/corpus/<name>.
-BERSAGLI=(master nodi archi od semafori incidenti numeri elencorighe documento)
+BERSAGLI=(master nodi archi od semafori incidenti numeri elencorighe documento osm)
 
 installa() {
     local mancanti=()
@@ -86,6 +86,7 @@ case "${1:-}" in
         build/bin/bench_documento --breve
         build/bin/bench_mappa --breve
         QT_QPA_PLATFORM=offscreen build/bin/bench_finestre --breve
+        build/bin/bench_osm --breve
         compila_sanitizzato
         # The package test checks packaging, not memory: once, in the plain build, is enough.
         ctest --test-dir build-san --output-on-failure -j "$(nproc)" -E '^pacchetto_deb$'

@@ -34,13 +34,13 @@ namespace {
 
 constexpr double RaggioTerra = 6371008.8;  // m, the mean radius (IUGG)
 constexpr double Grado = M_PI / 180.0;
-constexpr double DistanzaIncrocio = 15;      // m: points of one junction
-constexpr double TrattoCorto = 20;           // m: a road this short joins the nodes at its ends
-constexpr double DiametroIncrocio = 40;      // m: no junction grows wider than this
-constexpr double DistanzaSemaforo = 25;      // m: a signal node belongs to a junction this near
-constexpr double LatoDisegno = 4000;         // px: the default drawing's longer side
-constexpr double Margine = 50;               // px around the roads
-constexpr int LatoMassimo = 20000;           // px: larger pictures do not fit in memory
+constexpr double DistanzaIncrocio = 15;       // m: points of one junction
+constexpr double TrattoCorto = 20;            // m: a road this short joins the nodes at its ends
+constexpr double DiametroIncrocio = 40;       // m: no junction grows wider than this
+constexpr double DistanzaSemaforo = 25;       // m: a signal node belongs to a junction this near
+constexpr double LatoDisegno = 4000;          // px: the default drawing's longer side
+constexpr double Margine = 50;                // px around the roads
+constexpr int LatoMassimo = 20000;            // px: larger pictures do not fit in memory
 constexpr int Ciclo = 90, TempoFraVerdi = 5;  // s
 constexpr int Durata = 3600;                  // s: the run and the generated demand
 constexpr int CoppieMassime = 20;  // origins and destinations of the generated demand, each
@@ -84,9 +84,10 @@ struct Paese {
     int v[5];
 };
 const Paese Paesi[] = {
-    {"IT", {130, 110, 90, 50, 60}}, {"CH", {120, 100, 80, 50, 60}}, {"LI", {120, 100, 80, 50, 60}},
-    {"AT", {130, 100, 100, 50, 60}}, {"DE", {130, 100, 100, 50, 60}}, {"FR", {130, 110, 80, 50, 60}},
-    {"US", {105, 89, 89, 40, 56}},  // 65, 55, 55, 25 and 35 mph
+    {"IT", {130, 110, 90, 50, 60}},  {"CH", {120, 100, 80, 50, 60}},
+    {"LI", {120, 100, 80, 50, 60}},  {"AT", {130, 100, 100, 50, 60}},
+    {"DE", {130, 100, 100, 50, 60}}, {"FR", {130, 110, 80, 50, 60}},
+    {"US", {105, 89, 89, 40, 56}},   // 65, 55, 55, 25 and 35 mph
     {"GB", {113, 113, 97, 48, 64}},  // 70, 70, 60, 30 and 40 mph
 };
 
@@ -102,10 +103,10 @@ struct Riquadro {
     double lon0, lat0, lon1, lat1;
 };
 const Riquadro Riquadri[] = {
-    {"LI", 9.47, 47.04, 9.64, 47.28},   {"CH", 5.95, 45.82, 10.49, 47.81},
-    {"AT", 9.53, 46.37, 17.16, 49.02},  {"IT", 6.6, 35.5, 18.6, 47.1},
-    {"DE", 5.9, 47.27, 15.04, 55.06},   {"FR", -5.2, 42.3, 8.3, 51.1},
-    {"GB", -8.2, 49.9, 1.8, 60.9},      {"US", -125.0, 24.5, -66.9, 49.4},
+    {"LI", 9.47, 47.04, 9.64, 47.28},  {"CH", 5.95, 45.82, 10.49, 47.81},
+    {"AT", 9.53, 46.37, 17.16, 49.02}, {"IT", 6.6, 35.5, 18.6, 47.1},
+    {"DE", 5.9, 47.27, 15.04, 55.06},  {"FR", -5.2, 42.3, 8.3, 51.1},
+    {"GB", -8.2, 49.9, 1.8, 60.9},     {"US", -125.0, 24.5, -66.9, 49.4},
 };
 
 constexpr int VelocitaPasso = 10, VelocitaResidenziale = 20, VelocitaServizio = 30;
@@ -119,7 +120,7 @@ struct PuntoVia {
 
 struct Via {
     int classe;
-    int corsieAvanti, corsieIndietro;  // 0: no travel that way
+    int corsieAvanti, corsieIndietro;                        // 0: no travel that way
     std::string velocita, velocitaAvanti, velocitaIndietro;  // maxspeed tags as read
     std::vector<PuntoVia> punti;
 };
@@ -214,8 +215,8 @@ class Lettore : public osmium::handler::Handler {
 
     void relation(const osmium::Relation& r) {
         const char* tipo = r.tags()["type"];
-        if (tipo && (std::strcmp(tipo, "restriction") == 0 ||
-                     std::strncmp(tipo, "restriction:", 12) == 0))
+        if (tipo &&
+            (std::strcmp(tipo, "restriction") == 0 || std::strncmp(tipo, "restriction:", 12) == 0))
             ++riepilogo_.svolteVietate;
     }
 
@@ -245,10 +246,11 @@ class Lettore : public osmium::handler::Handler {
             verso = 1;
         else if (ow && (!std::strcmp(ow, "-1") || !std::strcmp(ow, "reverse")))
             verso = -1;
-        else if (ow && (!std::strcmp(ow, "no") || !std::strcmp(ow, "false") || !std::strcmp(ow, "0")))
+        else if (ow &&
+                 (!std::strcmp(ow, "no") || !std::strcmp(ow, "false") || !std::strcmp(ow, "0")))
             verso = 0;
-        else if ((junction && (!std::strcmp(junction, "roundabout") ||
-                               !std::strcmp(junction, "circular"))) ||
+        else if ((junction &&
+                  (!std::strcmp(junction, "roundabout") || !std::strcmp(junction, "circular"))) ||
                  k == 0 || std::strcmp(Classi[k].nome, "motorway_link") == 0)
             verso = 1;
 
@@ -368,7 +370,8 @@ class Proiezione {
   public:
     Proiezione(double lon0, double lat0) : lon0_(lon0), lat0_(lat0), c_(std::cos(lat0 * Grado)) {}
     Punto operator()(osmium::Location l) const {
-        return {(l.lon() - lon0_) * Grado * RaggioTerra * c_, (l.lat() - lat0_) * Grado * RaggioTerra};
+        return {(l.lon() - lon0_) * Grado * RaggioTerra * c_,
+                (l.lat() - lat0_) * Grado * RaggioTerra};
     }
 
   private:
@@ -593,8 +596,10 @@ class Grafo {
         double tot = 0;
         for (size_t i = 1; i < t.forma.size(); ++i) tot += distanza(t.forma[i - 1], t.forma[i]);
         const double q = tot > 0 ? l1 / tot : 0.5;
-        Tratto p{t.a, mezzo, t.lunghezza * q, {t.forma.begin(), t.forma.begin() + m + 1}, t.att, true};
-        Tratto s{mezzo, t.b, t.lunghezza * (1 - q), {t.forma.begin() + m, t.forma.end()}, t.att, true};
+        Tratto p{t.a,   mezzo, t.lunghezza * q, {t.forma.begin(), t.forma.begin() + m + 1},
+                 t.att, true};
+        Tratto s{mezzo, t.b, t.lunghezza * (1 - q), {t.forma.begin() + m, t.forma.end()},
+                 t.att, true};
         tratti.push_back(std::move(p));
         tratti.push_back(std::move(s));
     }
@@ -665,7 +670,8 @@ Errore errore(const QString& nome, const QString& cosa) {
 Risultato elabora(osmium::io::File file, const QString& nome, const QString& titolo,
                   const Opzioni& opzioni, const Avanzamento& avanza) {
     if (!(opzioni.metriPerPixel >= 0) || !std::isfinite(opzioni.metriPerPixel))
-        throw Errore(QStringLiteral("Scala non valida: %1 metri per pixel").arg(opzioni.metriPerPixel));
+        throw Errore(
+            QStringLiteral("Scala non valida: %1 metri per pixel").arg(opzioni.metriPerPixel));
     if (!(opzioni.domanda >= 0) || opzioni.domanda > 1e6)
         throw Errore(QStringLiteral("Domanda non valida: %1 veicoli/h").arg(opzioni.domanda));
     auto chiedi = [&](int p) {
@@ -673,7 +679,8 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
     };
     Risultato ris;
     Riepilogo& rp = ris.riepilogo;
-    using Indice = osmium::index::map::SparseMemArray<osmium::unsigned_object_id_type, osmium::Location>;
+    using Indice =
+        osmium::index::map::SparseMemArray<osmium::unsigned_object_id_type, osmium::Location>;
     Indice positivi, negativi;
     osmium::handler::NodeLocationsForWays<Indice, Indice> posizioni(positivi, negativi);
     posizioni.ignore_errors();
@@ -692,8 +699,11 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
         throw Errore(messaggioOsmium(nome, e));
     }
     if (lettore.vie.empty())
-        throw errore(nome, rp.vieLette ? QStringLiteral("nessuna strada per veicoli a motore fra le %1 vie lette").arg(rp.vieLette)
-                                       : QStringLiteral("nessuna strada (nessuna via con il tag highway)"));
+        throw errore(nome,
+                     rp.vieLette
+                         ? QStringLiteral("nessuna strada per veicoli a motore fra le %1 vie lette")
+                               .arg(rp.vieLette)
+                         : QStringLiteral("nessuna strada (nessuna via con il tag highway)"));
 
     // The country whose defaults hold: the one the speed tags name most, else Italy.
     const Paese* pp = &Paesi[0];
@@ -706,7 +716,8 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
     rp.paese = QString::fromLatin1(pp->codice);
     if (voti == 0) {
         // No tag names a country: the first whose box holds the extract's centre.
-        const double lonC = (lettore.lon0 + lettore.lon1) / 2, latC = (lettore.lat0 + lettore.lat1) / 2;
+        const double lonC = (lettore.lon0 + lettore.lon1) / 2,
+                     latC = (lettore.lat0 + lettore.lat1) / 2;
         for (const Riquadro& q : Riquadri)
             if (lonC >= q.lon0 && lonC <= q.lon1 && latC >= q.lat0 && latC <= q.lat1) {
                 pp = paese(q.codice);
@@ -734,7 +745,8 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
 
     // The local projection around the centre of the kept roads.
     const double lon0 = lettore.lon0, lon1 = lettore.lon1, lat0 = lettore.lat0, lat1 = lettore.lat1;
-    if (lon0 > lon1) throw errore(nome, QStringLiteral("le strade non hanno nodi con una posizione"));
+    if (lon0 > lon1)
+        throw errore(nome, QStringLiteral("le strade non hanno nodi con una posizione"));
     const Proiezione proietta((lon0 + lon1) / 2, (lat0 + lat1) / 2);
     chiedi(75);
 
@@ -765,12 +777,26 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
         // than 7.4 m: a slow street cannot carry a fast road's capacity.
         auto capacita = [&](int v) { return std::min(c.capacita, 25 * v); };
         if (t.att.corsieAB)
-            archi.push_back({numero[t.a], numero[t.b], t.lunghezza, t.att.velocitaAB, t.att.corsieAB,
-                             capacita(t.att.velocitaAB), 0, 0,
-                             {t.forma[n - 1].x - t.forma[n - 2].x, t.forma[n - 1].y - t.forma[n - 2].y}});
+            archi.push_back(
+                {numero[t.a],
+                 numero[t.b],
+                 t.lunghezza,
+                 t.att.velocitaAB,
+                 t.att.corsieAB,
+                 capacita(t.att.velocitaAB),
+                 0,
+                 0,
+                 {t.forma[n - 1].x - t.forma[n - 2].x, t.forma[n - 1].y - t.forma[n - 2].y}});
         if (t.att.corsieBA)
-            archi.push_back({numero[t.b], numero[t.a], t.lunghezza, t.att.velocitaBA, t.att.corsieBA,
-                             capacita(t.att.velocitaBA), 0, 0, {t.forma[0].x - t.forma[1].x, t.forma[0].y - t.forma[1].y}});
+            archi.push_back({numero[t.b],
+                             numero[t.a],
+                             t.lunghezza,
+                             t.att.velocitaBA,
+                             t.att.corsieBA,
+                             capacita(t.att.velocitaBA),
+                             0,
+                             0,
+                             {t.forma[0].x - t.forma[1].x, t.forma[0].y - t.forma[1].y}});
     }
     const int nn = int(ordine.size());
     std::vector<std::vector<int>> entranti(nn), uscenti(nn);
@@ -852,9 +878,9 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
         origine[k] = estremo && !uscenti[k].empty();
         destinazione[k] = estremo && !entranti[k].empty();
         tipi[k] = origine[k] && destinazione[k] ? QStringLiteral("1 orig. / dest.")
-                  : origine[k]                 ? QStringLiteral("3 origine")
-                  : destinazione[k]            ? QStringLiteral("2 destinazione")
-                                               : QStringLiteral("4 intermedio");
+                  : origine[k]                  ? QStringLiteral("3 origine")
+                  : destinazione[k]             ? QStringLiteral("2 destinazione")
+                                                : QStringLiteral("4 intermedio");
     }
 
     // The drawing's scale and size.
@@ -870,20 +896,23 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
                 y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
             }
     const double lato = std::max({x1 - x0, y1 - y0, 1.0});
-    const double mpp = opzioni.metriPerPixel > 0 ? opzioni.metriPerPixel
-                                                 : lato / (LatoDisegno - 2 * Margine);
+    const double mpp =
+        opzioni.metriPerPixel > 0 ? opzioni.metriPerPixel : lato / (LatoDisegno - 2 * Margine);
     const double larghezza = (x1 - x0) / mpp + 2 * Margine, altezza = (y1 - y0) / mpp + 2 * Margine;
     if (larghezza > LatoMassimo || altezza > LatoMassimo)
-        throw Errore(QStringLiteral("Scala di %1 metri per pixel troppo fine per \"%2\": il disegno "
-                                    "sarebbe di %3 × %4 pixel (al massimo %5 per lato)")
-                         .arg(mpp)
-                         .arg(nome)
-                         .arg(std::ceil(larghezza))
-                         .arg(std::ceil(altezza))
-                         .arg(LatoMassimo));
+        throw Errore(
+            QStringLiteral("Scala di %1 metri per pixel troppo fine per \"%2\": il disegno "
+                           "sarebbe di %3 × %4 pixel (al massimo %5 per lato)")
+                .arg(mpp)
+                .arg(nome)
+                .arg(std::ceil(larghezza))
+                .arg(std::ceil(altezza))
+                .arg(LatoMassimo));
     ris.metriPerPixel = mpp;
     ris.dimensione = QSize(int(std::lround(larghezza)), int(std::lround(altezza)));
-    auto pixel = [&](Punto p) { return QPointF((p.x - x0) / mpp + Margine, (y1 - p.y) / mpp + Margine); };
+    auto pixel = [&](Punto p) {
+        return QPointF((p.x - x0) / mpp + Margine, (y1 - p.y) / mpp + Margine);
+    };
 
     // The documents and files, through the buffers and row makers the windows use.
     ElencoRighe testoRete;
@@ -936,11 +965,13 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
             for (int a : lista) s += archi[a].corsie * archi[a].capacita;
             return s;
         };
-        auto scegli = [&](const std::vector<char>& ammessi, const std::vector<std::vector<int>>& a) {
+        auto scegli = [&](const std::vector<char>& ammessi,
+                          const std::vector<std::vector<int>>& a) {
             std::vector<int> l;
             for (int k = 0; k < nn; ++k)
                 if (ammessi[k]) l.push_back(k);
-            std::stable_sort(l.begin(), l.end(), [&](int x, int y) { return peso(a[x]) > peso(a[y]); });
+            std::stable_sort(l.begin(), l.end(),
+                             [&](int x, int y) { return peso(a[x]) > peso(a[y]); });
             if (l.size() > size_t(CoppieMassime)) l.resize(CoppieMassime);
             std::sort(l.begin(), l.end());
             return l;
@@ -983,7 +1014,8 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
             const QString o = QString::number(c.o + 1), d = QString::number(c.d + 1);
             doc.aggiungiPercorso(numeroFlusso, o, d, testoFlusso(f));
             flussiTXT.Append(FileDati::rigaFlusso(
-                numeroFlusso, {o, d, testoFlusso(f), QStringLiteral("0"), QString::number(Durata)}));
+                numeroFlusso,
+                {o, d, testoFlusso(f), QStringLiteral("0"), QString::number(Durata)}));
         }
         rp.flussi = numeroFlusso;
     }
@@ -1021,9 +1053,8 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
         ris.linee.push_back(std::move(l));
     }
     // Fainter lines first, so that the roads lie over them.
-    std::stable_sort(ris.linee.begin(), ris.linee.end(), [](const Linea& a, const Linea& b) {
-        return int(a.tipo) > int(b.tipo);
-    });
+    std::stable_sort(ris.linee.begin(), ris.linee.end(),
+                     [](const Linea& a, const Linea& b) { return int(a.tipo) > int(b.tipo); });
     chiedi(100);
     return ris;
 }
@@ -1063,9 +1094,12 @@ Risultato importaDati(const QByteArray& dati, const QString& formato, const QStr
 }
 
 std::vector<FileUscita> fileDi(const Risultato& r, const QString& nomeRete) {
-    return {{FileDati::Master, r.master},       {FileDati::Nodi, r.nodi},
-            {FileDati::Archi, r.archi},         {FileDati::MatriceOD, r.flussi},
-            {FileDati::Semafori, r.semafori},   {FileDati::Incidenti, r.incidenti},
+    return {{FileDati::Master, r.master},
+            {FileDati::Nodi, r.nodi},
+            {FileDati::Archi, r.archi},
+            {FileDati::MatriceOD, r.flussi},
+            {FileDati::Semafori, r.semafori},
+            {FileDati::Incidenti, r.incidenti},
             {nomeRete + QStringLiteral(".drs"), r.rete}};
 }
 
@@ -1073,7 +1107,8 @@ void scriviFile(const QString& cartella, const std::vector<FileUscita>& file) {
     const QDir dir(cartella);
     const QString mostrata = QDir::toNativeSeparators(dir.absolutePath());
     auto guasto = [&](const QString& cosa) {
-        return Errore(QStringLiteral("Impossibile scrivere nella cartella \"%1\": %2").arg(mostrata, cosa));
+        return Errore(
+            QStringLiteral("Impossibile scrivere nella cartella \"%1\": %2").arg(mostrata, cosa));
     };
     if (!dir.exists()) throw guasto(QStringLiteral("la cartella non esiste"));
     // What rename() cannot replace is found before anything is written.
@@ -1087,7 +1122,8 @@ void scriviFile(const QString& cartella, const std::vector<FileUscita>& file) {
     auto pulisci = [&] {
         for (const QString& t : temporanei) QFile::remove(t);
     };
-    const QString prefisso = QStringLiteral(".morvelin-osm-%1-").arg(QCoreApplication::applicationPid());
+    const QString prefisso =
+        QStringLiteral(".morvelin-osm-%1-").arg(QCoreApplication::applicationPid());
     for (const FileUscita& f : file) {
         const QString t = dir.filePath(prefisso + f.nome);
         QFile q(t);
@@ -1125,19 +1161,22 @@ QStringList testoRiepilogo(const Riepilogo& r) {
              .arg(r.kmStrada, 0, 'f', 1)
              .arg(r.kmArchi, 0, 'f', 1);
     t << QStringLiteral("semafori: %1").arg(r.semafori);
-    t << QStringLiteral("svolte vietate non applicate: %1 (il simulatore non le può ancora "
-                        "esprimere)")
+    t << QStringLiteral(
+             "svolte vietate non applicate: %1 (il simulatore non le può ancora "
+             "esprimere)")
              .arg(r.svolteVietate);
     if (r.nodiMancanti)
-        t << QStringLiteral("riferimenti a nodi assenti dall'estratto: %1 (la strada esce "
-                            "dall'estratto)")
+        t << QStringLiteral(
+                 "riferimenti a nodi assenti dall'estratto: %1 (la strada esce "
+                 "dall'estratto)")
                  .arg(r.nodiMancanti);
     t << QStringLiteral("flussi O-D generati: %1").arg(r.flussi);
     t << QStringLiteral("velocità predefinite del paese: %1").arg(r.paese);
     if (!r.scartate.isEmpty()) {
         t << QStringLiteral("vie scartate:");
         std::vector<std::pair<qint64, QString>> v;
-        for (auto it = r.scartate.begin(); it != r.scartate.end(); ++it) v.push_back({-it.value(), it.key()});
+        for (auto it = r.scartate.begin(); it != r.scartate.end(); ++it)
+            v.push_back({-it.value(), it.key()});
         std::sort(v.begin(), v.end());
         for (const auto& [n, motivo] : v) t << QStringLiteral("  %1: %2").arg(motivo).arg(-n);
     }

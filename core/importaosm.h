@@ -46,9 +46,9 @@ struct Riepilogo {
     double kmStrada = 0;  // each road once, whatever its directions
     double kmArchi = 0;   // every arc, so a two-way road twice
     qint64 semafori = 0;
-    qint64 svolteVietate = 0;  // turn restrictions read and not applied
-    qint64 nodiMancanti = 0;   // references of kept ways to nodes absent from the extract
-    qint64 flussi = 0;         // O-D rows of the generated demand
+    qint64 svolteVietate = 0;        // turn restrictions read and not applied
+    qint64 nodiMancanti = 0;         // references of kept ways to nodes absent from the extract
+    qint64 flussi = 0;               // O-D rows of the generated demand
     QMap<QString, qint64> scartate;  // why highway ways were dropped: reason, count
     QString paese;                   // whose default speeds were used
 };

@@ -112,6 +112,11 @@ void TMenuGEN::creaControlli() {
     ancore_->aggiungi(aree_, {0, 0, 803, 564}, Tutti);
     connect(aree_, &StratoAreeNodi::cliccata, this,
             [this](const AreaNodo& a) { Esegui([&] { SelezionaNodoClick(a); }); });
+    // A scrolled drawing carries its hot areas along and shows only those over its view.
+    connect(disegno, &SuperficieDisegno::scorrimentoCambiato, this, [this] {
+        if (!disegno->scorrevole()) return aree_->impostaVista({}, {});
+        aree_->impostaVista(disegno->scorrimento(), disegno->vista().translated(disegno->pos()));
+    });
 
     datirete = new AreaTesto(QStringLiteral("datirete"), this);
     datirete->setToolTip(QStringLiteral("dati della rete attuale"));

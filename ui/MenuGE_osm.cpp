@@ -37,14 +37,16 @@ bool TMenuGEN::chiediOpzioniOsm(ImportaOsm::Opzioni& o) {
     auto* scala = new QLineEdit(&d);
     scala->setObjectName(QStringLiteral("scalaOSM"));
     scala->setPlaceholderText(QStringLiteral("automatica (circa 4000 pixel)"));
-    scala->setToolTip(QStringLiteral("metri per pixel del disegno; vuoto: l'estratto in circa "
-                                     "4000 pixel sul lato lungo"));
+    scala->setToolTip(
+        QStringLiteral("metri per pixel del disegno; vuoto: l'estratto in circa "
+                       "4000 pixel sul lato lungo"));
     auto* servizio = new QCheckBox(QStringLiteral("anche le strade di servizio"), &d);
     servizio->setObjectName(QStringLiteral("servizioOSM"));
     auto* domanda = new QLineEdit(QStringLiteral("0"), &d);
     domanda->setObjectName(QStringLiteral("domandaOSM"));
-    domanda->setToolTip(QStringLiteral("una prima domanda O-D per un'ora fra le origini e le "
-                                       "destinazioni; 0: nessuna"));
+    domanda->setToolTip(
+        QStringLiteral("una prima domanda O-D per un'ora fra le origini e le "
+                       "destinazioni; 0: nessuna"));
     forma->addRow(QStringLiteral("Scala [m/pixel]"), scala);
     forma->addRow(QString(), servizio);
     forma->addRow(QStringLiteral("Domanda [veic/h]"), domanda);
@@ -72,8 +74,9 @@ void TMenuGEN::ImportaOSMClick() {
     ImportaOsm::Opzioni opzioni;
     if (!chiediOpzioniOsm(opzioni)) return;
 
-    QProgressDialog avanzamento(QStringLiteral("Importazione di %1…").arg(QFileInfo(estratto).fileName()),
-                                QStringLiteral("Annulla"), 0, 100, this);
+    QProgressDialog avanzamento(
+        QStringLiteral("Importazione di %1…").arg(QFileInfo(estratto).fileName()),
+        QStringLiteral("Annulla"), 0, 100, this);
     avanzamento.setObjectName(QStringLiteral("AvanzamentoOSM"));
     avanzamento.setWindowTitle(QStringLiteral("Importa OSM"));
     avanzamento.setWindowModality(Qt::WindowModal);

@@ -16,16 +16,26 @@ struct Tratto {
 
 Tratto tratto(Tipo t) {
     switch (t) {
-        case Tipo::Autostrada: return {7, QColor(120, 120, 120)};
-        case Tipo::Superstrada: return {6, QColor(130, 130, 130)};
-        case Tipo::Primaria: return {5, QColor(140, 140, 140)};
-        case Tipo::Secondaria: return {4, QColor(150, 150, 150)};
-        case Tipo::Terziaria: return {3.5, QColor(160, 160, 160)};
-        case Tipo::Rampa: return {3, QColor(150, 150, 150)};
-        case Tipo::Locale: return {2.5, QColor(170, 170, 170)};
-        case Tipo::Servizio: return {1.5, QColor(185, 185, 185)};
-        case Tipo::AltraStrada: return {1, QColor(225, 225, 225)};
-        case Tipo::Acqua: return {2, QColor(200, 220, 240)};
+        case Tipo::Autostrada:
+            return {7, QColor(120, 120, 120)};
+        case Tipo::Superstrada:
+            return {6, QColor(130, 130, 130)};
+        case Tipo::Primaria:
+            return {5, QColor(140, 140, 140)};
+        case Tipo::Secondaria:
+            return {4, QColor(150, 150, 150)};
+        case Tipo::Terziaria:
+            return {3.5, QColor(160, 160, 160)};
+        case Tipo::Rampa:
+            return {3, QColor(150, 150, 150)};
+        case Tipo::Locale:
+            return {2.5, QColor(170, 170, 170)};
+        case Tipo::Servizio:
+            return {1.5, QColor(185, 185, 185)};
+        case Tipo::AltraStrada:
+            return {1, QColor(225, 225, 225)};
+        case Tipo::Acqua:
+            return {2, QColor(200, 220, 240)};
     }
     return {1, Qt::gray};
 }

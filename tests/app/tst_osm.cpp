@@ -105,9 +105,9 @@ class TstOsm : public QObject {
         QTemporaryDir dir;
         const Esito e = osm({"--domanda", "200", Oakland, dir.path()});
         QCOMPARE(e.codice, 0);
-        for (const char* riga : {"vie con highway lette: 31", "nodi: ", "archi: ", "km di strada: ",
-                                 "semafori: ", "svolte vietate non applicate: 0", "vie scartate:",
-                                 "highway=footway: 7"})
+        for (const char* riga :
+             {"vie con highway lette: 31", "nodi: ", "archi: ", "km di strada: ", "semafori: ",
+              "svolte vietate non applicate: 0", "vie scartate:", "highway=footway: 7"})
             QVERIFY2(e.uscita.contains(riga), qPrintable(e.uscita));
         QStringList nomi = contenuto(dir.path()).keys();
         QCOMPARE(nomi, (QStringList{"FileArchi.dat", "FileIncidenti.dat", "FileMatriceOD.dat",
@@ -115,7 +115,8 @@ class TstOsm : public QObject {
                                     "West-Oakland.png", "master.int"}));
         QVERIFY(!QImage(dir.filePath("West-Oakland.png")).isNull());
 
-        const Esito sim = esegui(QStringLiteral(CARTELLA_BIN "/intgrats"), {"master.int"}, dir.path());
+        const Esito sim =
+            esegui(QStringLiteral(CARTELLA_BIN "/intgrats"), {"master.int"}, dir.path());
         QCOMPARE(sim.codice, 0);
         QFile r(dir.filePath("Risultat.txt"));
         QVERIFY(r.open(QIODevice::ReadOnly));

@@ -31,7 +31,8 @@ struct Estratto {
         xml += tag + QStringLiteral("</way>\n");
     }
     QByteArray dati() const {
-        return ("<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n" + xml + "</osm>\n")
+        return ("<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n" + xml +
+                "</osm>\n")
             .toUtf8();
     }
 };
@@ -131,10 +132,10 @@ class TestImportaOsm : public QObject {
         QTest::newRow("forward e backward")
             << pri + tags({"lanes", "5", "lanes:forward", "3", "lanes:backward", "2"})
             << QStringList{"3", "2"};
-        QTest::newRow("solo backward") << pri + tags({"lanes", "3", "lanes:backward", "2"})
-                                       << QStringList{"1", "2"};
-        QTest::newRow("senso unico lanes=3") << pri + tags({"lanes", "3", "oneway", "yes"})
-                                             << QStringList{"3"};
+        QTest::newRow("solo backward")
+            << pri + tags({"lanes", "3", "lanes:backward", "2"}) << QStringList{"1", "2"};
+        QTest::newRow("senso unico lanes=3")
+            << pri + tags({"lanes", "3", "oneway", "yes"}) << QStringList{"3"};
         QTest::newRow("autostrada predefinita") << tag("highway", "motorway") << QStringList{"2"};
         QTest::newRow("illeggibile") << pri + tag("lanes", "molte") << QStringList{"1", "1"};
     }
@@ -152,18 +153,30 @@ class TestImportaOsm : public QObject {
         QTest::addColumn<QString>("capacita");
         // Capacity per lane is the class's, up to 25 × free speed.
         const QString pri = tag("highway", "primary");
-        QTest::newRow("numero") << pri + tag("maxspeed", "70") << "70" << "1600";
-        QTest::newRow("km/h") << pri + tag("maxspeed", "70 km/h") << "70" << "1600";
-        QTest::newRow("mph") << pri + tag("maxspeed", "30 mph") << "48" << "1200";
-        QTest::newRow("IT:urban") << pri + tag("maxspeed", "IT:urban") << "50" << "1250";
-        QTest::newRow("IT:rural") << pri + tag("maxspeed", "IT:rural") << "90" << "1600";
-        QTest::newRow("DE:motorway") << pri + tag("maxspeed", "DE:motorway") << "130" << "1600";
-        QTest::newRow("none") << pri + tag("maxspeed", "none") << "130" << "1600";
-        QTest::newRow("walk") << pri + tag("maxspeed", "walk") << "10" << "250";
-        QTest::newRow("illeggibile") << pri + tag("maxspeed", "signals") << "90" << "1600";
-        QTest::newRow("primaria in Italia") << pri << "90" << "1600";
-        QTest::newRow("residenziale") << tag("highway", "residential") << "50" << "800";
-        QTest::newRow("autostrada") << tag("highway", "motorway") << "130" << "2000";
+        QTest::newRow("numero") << pri + tag("maxspeed", "70") << "70"
+                                << "1600";
+        QTest::newRow("km/h") << pri + tag("maxspeed", "70 km/h") << "70"
+                              << "1600";
+        QTest::newRow("mph") << pri + tag("maxspeed", "30 mph") << "48"
+                             << "1200";
+        QTest::newRow("IT:urban") << pri + tag("maxspeed", "IT:urban") << "50"
+                                  << "1250";
+        QTest::newRow("IT:rural") << pri + tag("maxspeed", "IT:rural") << "90"
+                                  << "1600";
+        QTest::newRow("DE:motorway") << pri + tag("maxspeed", "DE:motorway") << "130"
+                                     << "1600";
+        QTest::newRow("none") << pri + tag("maxspeed", "none") << "130"
+                              << "1600";
+        QTest::newRow("walk") << pri + tag("maxspeed", "walk") << "10"
+                              << "250";
+        QTest::newRow("illeggibile") << pri + tag("maxspeed", "signals") << "90"
+                                     << "1600";
+        QTest::newRow("primaria in Italia") << pri << "90"
+                                            << "1600";
+        QTest::newRow("residenziale") << tag("highway", "residential") << "50"
+                                      << "800";
+        QTest::newRow("autostrada") << tag("highway", "motorway") << "130"
+                                    << "2000";
         QTest::newRow("superstrada") << tag("highway", "trunk") + tag("oneway", "yes") << "110"
                                      << "1800";
     }
@@ -219,8 +232,8 @@ class TestImportaOsm : public QObject {
     // A road crossing a dual carriageway 12 m wide meets it at one node, not two.
     void doppiaCarreggiata() {
         Estratto e;
-        e.nodo(1, -300, 6), e.nodo(2, 0, 6), e.nodo(3, 300, 6);      // westbound carriageway
-        e.nodo(4, 300, -6), e.nodo(5, 0, -6), e.nodo(6, -300, -6);   // eastbound
+        e.nodo(1, -300, 6), e.nodo(2, 0, 6), e.nodo(3, 300, 6);     // westbound carriageway
+        e.nodo(4, 300, -6), e.nodo(5, 0, -6), e.nodo(6, -300, -6);  // eastbound
         e.nodo(7, 0, 200), e.nodo(8, 0, -200);
         const QString unico = tags({"highway", "primary", "oneway", "yes"});
         e.via(10, {3, 2, 1}, unico);
@@ -244,7 +257,8 @@ class TestImportaOsm : public QObject {
     void semaforo() {
         QFETCH(double, distanza);
         QFETCH(int, semafori);
-        Estratto e = croce(tags({"highway", "primary", "lanes", "4"}), tag("highway", "residential"));
+        Estratto e =
+            croce(tags({"highway", "primary", "lanes", "4"}), tag("highway", "residential"));
         const QString luce = tag("highway", "traffic_signals");
         // Two signal nodes of one junction, one on each road: one signal.
         e.nodo(20, 0, distanza, luce);
@@ -285,7 +299,8 @@ class TestImportaOsm : public QObject {
         QCOMPARE(r.riepilogo.nodi, 5);
         QMap<QString, QString> tipo;
         for (const QStringList& n : righe(r.nodi)) tipo[n[0]] = n[3];
-        QCOMPARE(tipo, (QMap<QString, QString>{{"1", "4"}, {"2", "1"}, {"3", "1"}, {"4", "1"}, {"5", "1"}}));
+        QCOMPARE(tipo, (QMap<QString, QString>{
+                           {"1", "4"}, {"2", "1"}, {"3", "1"}, {"4", "1"}, {"5", "1"}}));
         bool trovato = false;
         for (const QStringList& a : righe(r.archi)) {
             if (a[1] != "1" || a[2] != "5") continue;
@@ -298,7 +313,7 @@ class TestImportaOsm : public QObject {
     void escluse() {
         Estratto e;
         int id = 1;
-        const QStringList escluse = {"footway", "cycleway", "path", "track", "steps",
+        const QStringList escluse = {"footway",    "cycleway",  "path",         "track",   "steps",
                                      "pedestrian", "bridleway", "construction", "proposed"};
         QList<QStringList> casi;
         for (const QString& c : escluse) casi << QStringList{"highway", c};
@@ -314,7 +329,8 @@ class TestImportaOsm : public QObject {
         }
         // The one road kept: motor vehicles let in where access alone would close it.
         e.nodo(id, 0, -50), e.nodo(id + 1, 100, -50);
-        e.via(5000, {id, id + 1}, tags({"highway", "residential", "access", "no", "motor_vehicle", "yes"}));
+        e.via(5000, {id, id + 1},
+              tags({"highway", "residential", "access", "no", "motor_vehicle", "yes"}));
         Risultato r = importaXml(e);
         QCOMPARE(r.riepilogo.vieLette, casi.size() + 1);
         QCOMPARE(r.riepilogo.vieTenute, 1);
@@ -330,7 +346,8 @@ class TestImportaOsm : public QObject {
 
     // The files read back as the windows write them; the demand joins ends that a path joins.
     void fileEDomanda() {
-        Estratto e = croce(tag("highway", "primary"), tag("highway", "residential") + tag("oneway", "yes"));
+        Estratto e =
+            croce(tag("highway", "primary"), tag("highway", "residential") + tag("oneway", "yes"));
         Opzioni o;
         o.domanda = 600;
         const Risultato r = importaXml(e, o);
@@ -351,7 +368,8 @@ class TestImportaOsm : public QObject {
         // Node 5 (the west arm) has only a road out, node 4 (east) only a road in.
         QMap<QString, QString> tipo;
         for (const QStringList& n : righe(r.nodi)) tipo[n[0]] = n[3];
-        QCOMPARE(tipo, (QMap<QString, QString>{{"1", "4"}, {"2", "1"}, {"3", "1"}, {"4", "2"}, {"5", "3"}}));
+        QCOMPARE(tipo, (QMap<QString, QString>{
+                           {"1", "4"}, {"2", "1"}, {"3", "1"}, {"4", "2"}, {"5", "3"}}));
         double totale = 0;
         for (const QStringList& f : righe(r.flussi)) {
             QVERIFY(tipo[f[1]] == "1" || tipo[f[1]] == "3");
@@ -392,19 +410,26 @@ class TestImportaOsm : public QObject {
         QTest::addColumn<QString>("formato");
         QTest::addColumn<QString>("messaggio");
         const QByteArray buono = strada(tag("highway", "residential")).dati();
-        QTest::newRow("vuoto") << QByteArray() << "osm" << "il file è vuoto";
-        QTest::newRow("troncato") << buono.left(buono.size() / 2) << "osm" << "XML non valido";
+        QTest::newRow("vuoto") << QByteArray() << "osm"
+                               << "il file è vuoto";
+        QTest::newRow("troncato") << buono.left(buono.size() / 2) << "osm"
+                                  << "XML non valido";
         QTest::newRow("byte a caso") << QByteArray("\x13\x87\xff\x00\x42garbage", 12) << "osm"
                                      << "XML non valido";
-        QTest::newRow("pbf a caso") << QByteArray(64, '\x7f') << "pbf" << "PBF";
-        QTest::newRow("bz2 a caso") << QByteArray("BZh9garbage") << "osm.bz2" << "compressione";
-        QTest::newRow("senza strade") << QByteArray("<osm version=\"0.6\"><node id=\"1\" lat=\"1\" lon=\"1\"/></osm>")
-                                      << "osm" << "nessuna strada";
+        QTest::newRow("pbf a caso") << QByteArray(64, '\x7f') << "pbf"
+                                    << "PBF";
+        QTest::newRow("bz2 a caso") << QByteArray("BZh9garbage") << "osm.bz2"
+                                    << "compressione";
+        QTest::newRow("senza strade")
+            << QByteArray("<osm version=\"0.6\"><node id=\"1\" lat=\"1\" lon=\"1\"/></osm>")
+            << "osm"
+            << "nessuna strada";
         QTest::newRow("solo sentieri") << strada(tag("highway", "footway")).dati() << "osm"
                                        << "nessuna strada per veicoli a motore";
         Estratto mancanti;
         mancanti.via(10, {1, 2, 3}, tag("highway", "primary"));
-        QTest::newRow("nodi mancanti") << mancanti.dati() << "osm" << "non hanno nodi con una posizione";
+        QTest::newRow("nodi mancanti") << mancanti.dati() << "osm"
+                                       << "non hanno nodi con una posizione";
     }
     void cattivi() {
         QFETCH(QByteArray, dati);
@@ -438,8 +463,9 @@ class TestImportaOsm : public QObject {
         scriviFile(dir.path(), fileDi(r, "prova"));
         QStringList nomi = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         nomi.sort();
-        QCOMPARE(nomi, (QStringList{"FileArchi.dat", "FileIncidenti.dat", "FileMatriceOD.dat",
-                                    "FileNodi.dat", "FileSemafori.dat", "master.int", "prova.drs"}));
+        QCOMPARE(nomi,
+                 (QStringList{"FileArchi.dat", "FileIncidenti.dat", "FileMatriceOD.dat",
+                              "FileNodi.dat", "FileSemafori.dat", "master.int", "prova.drs"}));
         QFile f(dir.filePath("FileArchi.dat"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), r.archi);
@@ -448,7 +474,8 @@ class TestImportaOsm : public QObject {
         // no temporary is left.
         QVERIFY(QFile::remove(dir.filePath("FileNodi.dat")));
         QVERIFY(QDir(dir.path()).mkdir("FileNodi.dat"));
-        auto altro = fileDi(importaXml(croce(tag("highway", "primary"), tag("highway", "primary"))), "prova");
+        auto altro = fileDi(importaXml(croce(tag("highway", "primary"), tag("highway", "primary"))),
+                            "prova");
         QVERIFY_THROWS_EXCEPTION(Errore, scriviFile(dir.path(), altro));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
         QFile g(dir.filePath("FileArchi.dat"));

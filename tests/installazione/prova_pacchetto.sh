@@ -15,9 +15,12 @@ campo() { dpkg-deb --field "$deb" "$1"; }
 [ "$(campo Package)" = morvelin ] || fallito "nome del pacchetto"
 dipende=$(campo Depends)
 # Computed from the binaries, so the C library and Qt's widgets are there with versions.
-# The OpenStreetMap reader's decoders: bzip2, gzip and XML.
-for lib in libc6 libqt6core6 libqt6widgets6 libstdc++6 libbz2-1.0 zlib1g libexpat1; do
+for lib in libc6 libqt6core6 libqt6widgets6 libstdc++6; do
     [[ ", $dipende" == *", $lib ("* ]] || fallito "Depends senza $lib: $dipende"
+done
+# The OpenStreetMap reader's decoders (bzip2, gzip, XML), some without a version.
+for lib in libbz2-1.0 zlib1g libexpat1; do
+    [[ ", $dipende," == *", $lib"[\ ,]* ]] || fallito "Depends senza $lib: $dipende"
 done
 dpkg-deb -x "$deb" "$lavoro/radice"
 controlla_albero "$lavoro/radice"

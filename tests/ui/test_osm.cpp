@@ -50,7 +50,7 @@ class TestOsm : public QObject {
         return QDir(cartella->percorso()).entryList(QDir::Files, QDir::Name);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         mw = aiuto::finestraPrincipaleMostrata();
         QVERIFY(mw);
@@ -103,13 +103,53 @@ private slots:
         qputenv("PATH", QByteArray(CARTELLA_BIN) + ':' + percorso);
         qunsetenv("DISPLAY");
         aiuto::premi(mw, QStringLiteral("Avvia"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("Risultat.txt") && !QFile::exists("avvio.bat"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("Risultat.txt") && !QFile::exists("avvio.bat"),
+                                 30000);
         qputenv("PATH", percorso);
         const QString rapporto = QString::fromUtf8(leggi("Risultat.txt"));
         QVERIFY2(!rapporto.contains("\r\nERRORI\r\n"), qPrintable(rapporto.left(2000)));
         QVERIFY(rapporto.contains("titolo: West-Oakland"));
         const auto m = QRegularExpression("veicoli generati: (\\d+)").match(rapporto);
         QVERIFY(m.hasMatch() && m.captured(1).toInt() > 100);
+    }
+
+    // The picture is larger than the drawing: scroll bars move the view, and a node's hot area
+    // follows it, while the areas, the document and the node coordinates stay as they were.
+    void scorrimento() {
+        importa(Oakland, QStringLiteral("0"));
+        SuperficieDisegno* d = mw->disegno;
+        QVERIFY(d->scorrevole());
+        QVERIFY(d->findChild<QWidget*>(QStringLiteral("barraOrizzontale"))->isVisible());
+        QVERIFY(d->findChild<QWidget*>(QStringLiteral("barraVerticale"))->isVisible());
+        QVERIFY(mw->inserimentoArchi());
+        const QByteArray documento = mw->datirete->righe().comeByte();
+        std::vector<QRect> prima;
+        for (const AreaNodo& a : mw->areeNodi()) prima.push_back(a.riquadro);
+        // The node farthest from the corner, out of view until the drawing scrolls to it.
+        QString numero;
+        QPoint nodo;
+        mw->documento().perOgniNodo([&](const QString& n, QPoint p) {
+            if (p.x() + p.y() > nodo.x() + nodo.y()) numero = n, nodo = p;
+        });
+        QVERIFY(nodo.x() > d->width() || nodo.y() > d->height());
+        d->scorriA(nodo - QPoint(200, 200));
+        // Kept within the picture: the far corner's node may sit nearer the view's edge.
+        const QPoint scorri = d->scorrimento();
+        QVERIFY(scorri.x() > 0 && scorri.y() > 0);
+        QVERIFY(d->vista().contains(nodo - scorri));
+        QCOMPARE(d->grab().toImage().pixelColor(10, 10),
+                 d->immagine().pixelColor(scorri + QPoint(10, 10)));
+        mw->NodoIniziale->clear();
+        const QPoint schermo = d->pos() + nodo - scorri;
+        QTest::mouseClick(mw->stratoAreeNodi(), Qt::LeftButton, {}, schermo);
+        QCOMPARE(mw->NodoIniziale->text(), numero);
+        std::vector<QRect> dopo;
+        for (const AreaNodo& a : mw->areeNodi()) dopo.push_back(a.riquadro);
+        QCOMPARE(dopo, prima);
+        QCOMPARE(mw->datirete->righe().comeByte(), documento);
+        // A node's area does not reach beyond the view: the left column keeps its clicks.
+        QVERIFY(!mw->stratoAreeNodi()->areaIn(QPoint(d->pos().x() - 2, schermo.y())));
+        d->scorriA({0, 0});
     }
 
     // Cancelled options, a bad extract: the network on screen and the folder stay as they were.
@@ -132,8 +172,10 @@ private slots:
         QVERIFY2(errore.startsWith("Estratto OpenStreetMap \"") && errore.contains("rotto.osm.bz2"),
                  qPrintable(errore));
 
-        const QString sbagliato = aiuto::attendiErrore([&] { importa(Oakland, QStringLiteral("molta")); });
-        QVERIFY2(sbagliato.contains("'molta' non è un valore valido per la domanda"), qPrintable(sbagliato));
+        const QString sbagliato =
+            aiuto::attendiErrore([&] { importa(Oakland, QStringLiteral("molta")); });
+        QVERIFY2(sbagliato.contains("'molta' non è un valore valido per la domanda"),
+                 qPrintable(sbagliato));
 
         QCOMPARE(mw->datirete->righe().comeByte(), documento);
         QCOMPARE(mw->NumNodi, nodi);

@@ -49,12 +49,14 @@ int main(int argc, char** argv) {
             if (a == QLatin1String("--domanda")) {
                 if (!numero(t, v) || v < 0 || v > 1e6)
                     return usoErrato(QStringLiteral("--domanda vuole un flusso fra 0 e 1000000 "
-                                                    "veicoli/h, non '%1'").arg(t));
+                                                    "veicoli/h, non '%1'")
+                                         .arg(t));
                 opzioni.domanda = v;
             } else {
                 if (!numero(t, v) || v <= 0)
                     return usoErrato(QStringLiteral("--scala vuole un numero di metri per pixel "
-                                                    "maggiore di 0, non '%1'").arg(t));
+                                                    "maggiore di 0, non '%1'")
+                                         .arg(t));
                 opzioni.metriPerPixel = v;
             }
         } else if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
                    .arg(r.dimensione.height())
                    .arg(r.metriPerPixel, 0, 'f', 2)
             << '\n';
-        out << QStringLiteral("scritti in %1: ").arg(QDir::toNativeSeparators(QDir(cartella).absolutePath()));
+        out << QStringLiteral("scritti in %1: ")
+                   .arg(QDir::toNativeSeparators(QDir(cartella).absolutePath()));
         QStringList nomi;
         for (const auto& f : file) nomi << f.nome;
         out << nomi.join(QStringLiteral(", ")) << '\n';
