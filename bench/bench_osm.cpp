@@ -85,11 +85,12 @@ int main(int argc, char** argv) {
     QTemporaryDir cartella;
     ImportaOsm::Risultato r;
     QImage sfondo;
-    std::vector<double> tempi;
+    std::vector<double> tempi, letture;
     for (int k = 0; k < ripeti; ++k) {
         QElapsedTimer t;
         t.start();
         r = ImportaOsm::importa(estratto, {});
+        letture.push_back(t.nsecsElapsed() / 1e9);
         sfondo = SfondoOsm::disegna(r);
         auto file = ImportaOsm::fileDi(r, QStringLiteral("rete"));
         file.push_back({QStringLiteral("rete.png"), SfondoOsm::png(sfondo)});
@@ -97,10 +98,12 @@ int main(int argc, char** argv) {
         tempi.push_back(t.nsecsElapsed() / 1e9);
     }
     std::sort(tempi.begin(), tempi.end());
+    std::sort(letture.begin(), letture.end());
     const double nostro = tempi[tempi.size() / 2];
     const ImportaOsm::Riepilogo& rp = r.riepilogo;
-    std::printf("morvelin: %.3f s (mediana di %d), picco di memoria del processo %.1f MB\n", nostro,
-                ripeti, kbMemoria("VmHWM:") / 1024.0);
+    std::printf("morvelin: %.3f s (mediana di %d; lettura e rete %.3f s, il resto sfondo e "
+                "file), picco di memoria del processo %.1f MB\n",
+                nostro, ripeti, letture[letture.size() / 2], kbMemoria("VmHWM:") / 1024.0);
     std::printf("  nodi %lld, archi %lld, km di archi %.1f (di strada %.1f), semafori %lld\n",
                 rp.nodi, rp.archi, rp.kmArchi, rp.kmStrada, rp.semafori);
 
