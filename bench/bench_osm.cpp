@@ -101,9 +101,10 @@ int main(int argc, char** argv) {
     std::sort(letture.begin(), letture.end());
     const double nostro = tempi[tempi.size() / 2];
     const ImportaOsm::Riepilogo& rp = r.riepilogo;
-    std::printf("morvelin: %.3f s (mediana di %d; lettura e rete %.3f s, il resto sfondo e "
-                "file), picco di memoria del processo %.1f MB\n",
-                nostro, ripeti, letture[letture.size() / 2], kbMemoria("VmHWM:") / 1024.0);
+    std::printf(
+        "morvelin: %.3f s (mediana di %d; lettura e rete %.3f s, il resto sfondo e "
+        "file), picco di memoria del processo %.1f MB\n",
+        nostro, ripeti, letture[letture.size() / 2], kbMemoria("VmHWM:") / 1024.0);
     std::printf("  nodi %lld, archi %lld, km di archi %.1f (di strada %.1f), semafori %lld\n",
                 rp.nodi, rp.archi, rp.kmArchi, rp.kmStrada, rp.semafori);
 

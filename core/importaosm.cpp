@@ -38,6 +38,7 @@ constexpr double DistanzaIncrocio = 15;       // m: points of one junction
 constexpr double TrattoCorto = 20;            // m: a road this short joins the nodes at its ends
 constexpr double DiametroIncrocio = 40;       // m: no junction grows wider than this
 constexpr double DistanzaSemaforo = 25;       // m: a signal node belongs to a junction this near
+constexpr double PassoIncrociUrbano = 150;    // m: junctions this close mean a town
 constexpr double LatoDisegno = 4000;          // px: the default drawing's longer side
 constexpr double Margine = 50;                // px around the roads
 constexpr int LatoMassimo = 20000;            // px: larger pictures do not fit in memory
@@ -726,11 +727,30 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
         rp.paese = QString::fromLatin1(pp->codice) + QStringLiteral(" (dalla posizione)");
     }
 
+    // A road outside towns by class but met by other roads (or ending) every PassoIncrociUrbano
+    // metres or less on average runs through a town: its default speed is the town's.
+    std::unordered_map<osmium::object_id_type, int> usi;
+    for (const Via& v : lettore.vie)
+        for (const PuntoVia& p : v.punti)
+            if (p.posizione.valid()) ++usi[p.id];
+    auto urbana = [&](const Via& v) {
+        double metri = 0;
+        int incroci = 0;
+        for (size_t i = 0; i < v.punti.size(); ++i) {
+            const PuntoVia& p = v.punti[i];
+            if (!p.posizione.valid()) continue;
+            if (usi[p.id] >= 2 || i == 0 || i + 1 == v.punti.size()) ++incroci;
+            if (i > 0 && v.punti[i - 1].posizione.valid())
+                metri += osmium::geom::haversine::distance(v.punti[i - 1].posizione, p.posizione);
+        }
+        return incroci >= 2 && metri / (incroci - 1) < PassoIncrociUrbano;
+    };
     std::vector<Attributi> attributi;
     attributi.reserve(lettore.vie.size());
     for (const Via& v : lettore.vie) {
         const Classe& c = Classi[v.classe];
         int base = pp->v[int(c.velocita)];
+        if (c.velocita == Velocita::Extraurbana && urbana(v)) base = pp->v[int(Velocita::Urbana)];
         if (v.classe == LivingStreetIndice) base = VelocitaResidenziale;
         if (v.classe == ServiceIndice) base = VelocitaServizio;
         const int comune = leggiVelocita(v.velocita, *pp, c.velocita);
@@ -1026,9 +1046,14 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
     incidentiTXT.setStrings(1, FileDati::NessunIncidente);
 
     ElencoRighe masterTXT;
-    for (const QString& r : FileDati::righeMaster(titolo, QString::number(Durata),
-                                                  QStringLiteral("120"), QStringLiteral("1")))
-        masterTXT.Append(r);
+    QStringList master = FileDati::righeMaster(titolo, QString::number(Durata),
+                                               QStringLiteral("120"), QStringLiteral("1"));
+    // Seed 1 for random arrivals: with evenly spaced ones (seed 0) a regular main stream can leave
+    // no gap for a side street at all, and a town's web of give-way junctions locks up.
+    QStringList riga1 = master[1].split(u'\t');
+    riga1[2] = QStringLiteral("1");
+    master[1] = riga1.join(u'\t');
+    for (const QString& r : master) masterTXT.Append(r);
 
     ris.master = masterTXT.comeByte();
     ris.nodi = nodiTXT.comeByte();

@@ -130,7 +130,8 @@ bool StratoAreeNodi::event(QEvent* e) {
         auto* h = static_cast<QHelpEvent*>(e);
         const AreaNodo* a = areaIn(h->pos());
         if (a && !a->numero.isEmpty())
-            QToolTip::showText(h->globalPos(), a->numero, this, a->riquadro.translated(-scostamento_));
+            QToolTip::showText(h->globalPos(), a->numero, this,
+                               a->riquadro.translated(-scostamento_));
         else
             QToolTip::hideText();
         return true;

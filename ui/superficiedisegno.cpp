@@ -17,10 +17,12 @@ SuperficieDisegno::SuperficieDisegno(QWidget* genitore)
     barraV_->setObjectName(QStringLiteral("barraVerticale"));
     barraO_->hide();
     barraV_->hide();
-    connect(barraO_, &QScrollBar::valueChanged, this,
-            [this](int x) { scorriA({x, scorrimento_.y()}); });
-    connect(barraV_, &QScrollBar::valueChanged, this,
-            [this](int y) { scorriA({scorrimento_.x(), y}); });
+    connect(barraO_, &QScrollBar::valueChanged, this, [this](int x) {
+        scorriA({x, scorrimento_.y()});
+    });
+    connect(barraV_, &QScrollBar::valueChanged, this, [this](int y) {
+        scorriA({scorrimento_.x(), y});
+    });
 }
 
 bool SuperficieDisegno::scorrevole() const { return !barraO_->isHidden() || !barraV_->isHidden(); }

@@ -122,10 +122,13 @@ class TstOsm : public QObject {
         QVERIFY(r.open(QIODevice::ReadOnly));
         const QString rapporto = QString::fromUtf8(r.readAll());
         QVERIFY(!rapporto.contains("\r\nERRORI\r\n"));
-        const QRegularExpression generati("veicoli generati: (\\d+)");
-        const auto m = generati.match(rapporto);
-        QVERIFY(m.hasMatch());
-        QVERIFY2(m.captured(1).toInt() > 150, qPrintable(m.captured(0)));
+        // The town flows: nearly every vehicle generated arrives within the hour.
+        const auto generati = QRegularExpression("veicoli generati: (\\d+)").match(rapporto);
+        const auto arrivati = QRegularExpression("veicoli arrivati: (\\d+)").match(rapporto);
+        QVERIFY(generati.hasMatch() && arrivati.hasMatch());
+        QVERIFY2(generati.captured(1).toInt() > 150, qPrintable(generati.captured(0)));
+        QVERIFY2(arrivati.captured(1).toInt() > 0.8 * generati.captured(1).toInt(),
+                 qPrintable(arrivati.captured(0)));
     }
 };
 

@@ -194,6 +194,24 @@ class TestImportaOsm : public QObject {
         QCOMPARE(a[0][9].toDouble(), std::nearbyint(std::exp(1.0) * capacita.toDouble() / vc));
     }
 
+    // A primary road met by side streets every 100 m runs through a town: 50, not 90.
+    void stradaInCitta() {
+        Estratto e;
+        for (int i = 0; i <= 4; ++i) {
+            e.nodo(i + 1, i * 100, 0);
+            e.nodo(i + 11, i * 100, 100);
+        }
+        e.via(10, {1, 2, 3, 4, 5}, tag("highway", "primary"));
+        for (int i = 1; i <= 3; ++i) e.via(20 + i, {i + 1, i + 11}, tag("highway", "residential"));
+        const QList<QStringList> a = righe(importaXml(e).archi);
+        QVERIFY(!a.isEmpty());
+        for (const QStringList& x : a) {
+            if (x[5] == "800") continue;  // the side streets
+            QCOMPARE(x[4], "50");
+            QCOMPARE(x[5], "1250");
+        }
+    }
+
     void velocitaPerDirezione() {
         const Risultato r = importaXml(strada(
             tags({"highway", "primary", "maxspeed:forward", "70", "maxspeed:backward", "50"})));
@@ -362,7 +380,7 @@ class TestImportaOsm : public QObject {
         QCOMPARE(intestazione(r.archi), QString("%1\t1\t1\t1\t1\t1").arg(c.archi));
         QCOMPARE(intestazione(r.flussi), QString("%1\t0\t0\t1").arg(c.percorsi));
         QCOMPARE(intestazione(r.incidenti), "0");
-        QVERIFY(r.master.startsWith("prova\r\n3600\t120\t0\t1\t1\r\n"));
+        QVERIFY(r.master.startsWith("prova\r\n3600\t120\t1\t1\t1\r\n"));
         QVERIFY(r.rete.endsWith("\r\n"));
 
         // Node 5 (the west arm) has only a road out, node 4 (east) only a road in.
