@@ -38,6 +38,7 @@ constexpr double DistanzaIncrocio = 15;       // m: points of one junction
 constexpr double TrattoCorto = 20;            // m: a road this short joins the nodes at its ends
 constexpr double DiametroIncrocio = 40;       // m: no junction grows wider than this
 constexpr double DistanzaSemaforo = 25;       // m: a signal node belongs to a junction this near
+constexpr double LunghezzaMassima = 1e6;      // m: the simulator's longest arc
 constexpr double PassoIncrociUrbano = 150;    // m: junctions this close mean a town
 constexpr double LatoDisegno = 4000;          // px: the default drawing's longer side
 constexpr double Margine = 50;                // px around the roads
@@ -774,6 +775,14 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
     g.costruisci(lettore.vie, proietta, attributi, rp);
     g.unisciIncroci();
     g.sciogliPuntiDiPassaggio();
+    // Beyond what an arc may be (a node misplaced by thousands of km): the road is left out.
+    for (int k = 0; k < int(g.tratti.size()); ++k) {
+        Tratto& t = g.tratti[k];
+        if (!t.vivo || t.lunghezza <= LunghezzaMassima) continue;
+        t.vivo = false;
+        for (int n : {t.a, t.b}) std::erase(g.nodi[n].tratti, k);
+        ++rp.scartate[QStringLiteral("tratto più lungo di 1000 km")];
+    }
     chiedi(85);
 
     // Nodes in the order of their first OSM node, so that a run on the same extract gives the

@@ -86,7 +86,10 @@ void TMenuGEN::ImportaOSMClick() {
     try {
         r = ImportaOsm::importa(estratto, opzioni, [&](int p) {
             avanzamento.setValue(p);
-            QCoreApplication::processEvents();
+            // Until the dialog shows, no click may reach the main window in the middle of this.
+            QCoreApplication::processEvents(avanzamento.isVisible()
+                                                ? QEventLoop::AllEvents
+                                                : QEventLoop::ExcludeUserInputEvents);
             return !avanzamento.wasCanceled();
         });
     } catch (const ImportaOsm::ImportazioneAnnullata&) {

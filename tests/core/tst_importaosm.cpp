@@ -423,6 +423,18 @@ class TestImportaOsm : public QObject {
         QVERIFY_THROWS_EXCEPTION(Errore, importaXml(e, o));
     }
 
+    // A node thousands of km away (found by the fuzzer): the road to it cannot be an arc.
+    void trattoTroppoLungo() {
+        Estratto e = strada(tag("highway", "primary"));
+        e.nodo(4, 0, -5000e3);
+        e.via(11, {4, 1}, tag("highway", "secondary"));
+        const Risultato r = importaXml(e);
+        QCOMPARE(r.riepilogo.scartate.value("tratto più lungo di 1000 km"), 1);
+        const QList<QStringList> a = righe(r.archi);
+        QCOMPARE(a.size(), 2);
+        for (const QStringList& x : a) QCOMPARE(x[3], "0.200");
+    }
+
     void cattivi_data() {
         QTest::addColumn<QByteArray>("dati");
         QTest::addColumn<QString>("formato");
