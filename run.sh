@@ -5,11 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACCHETTI=(cmake g++ make qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core clang libclang-rt-14-dev)
+# The OpenStreetMap import: libosmium (header-only) and the decoders it reads extracts with.
+PACCHETTI+=(libosmium2-dev libprotozero-dev libexpat1-dev zlib1g-dev libbz2-dev)
 # The installation tests and the Debian package; the README's pictures and the icon's renderings.
 PACCHETTI+=(desktop-file-utils appstream dpkg-dev file xvfb xauth librsvg2-bin)
 
 # Fuzz targets under tests/fuzz; each has its seed corpus in tests/fuzz/corpus/<name>.
-BERSAGLI=(master nodi archi od semafori incidenti numeri elencorighe documento traiettorie)
+BERSAGLI=(master nodi archi od semafori incidenti numeri elencorighe documento traiettorie osm)
 
 installa() {
     local mancanti=()
@@ -85,6 +87,7 @@ case "${1:-}" in
         build/bin/bench_mappa --breve
         build/bin/bench_replay --breve
         QT_QPA_PLATFORM=offscreen build/bin/bench_finestre --breve
+        build/bin/bench_osm --breve
         compila_sanitizzato
         # The package test checks packaging, not memory: once, in the plain build, is enough.
         ctest --test-dir build-san --output-on-failure -j "$(nproc)" -E '^pacchetto_deb$'

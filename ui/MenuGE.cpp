@@ -112,6 +112,11 @@ void TMenuGEN::creaControlli() {
     ancore_->aggiungi(aree_, {0, 0, 803, 564}, Tutti);
     connect(aree_, &StratoAreeNodi::cliccata, this,
             [this](const AreaNodo& a) { Esegui([&] { SelezionaNodoClick(a); }); });
+    // A scrolled drawing carries its hot areas along and shows only those over its view.
+    connect(disegno, &SuperficieDisegno::scorrimentoCambiato, this, [this] {
+        if (!disegno->scorrevole()) return aree_->impostaVista({}, {});
+        aree_->impostaVista(disegno->scorrimento(), disegno->vista().translated(disegno->pos()));
+    });
 
     datirete = new AreaTesto(QStringLiteral("datirete"), this);
     datirete->setToolTip(QStringLiteral("dati della rete attuale"));
@@ -169,6 +174,10 @@ void TMenuGEN::creaControlli() {
                             {1, 534, 82, 24}, Sinistra | Sotto, &M::CaricaSfondoClick);
     SalvaDisegno = pulsante(QStringLiteral("SalvaDisegno"), QStringLiteral("Salva Disegno"), {},
                             {89, 534, 82, 24}, Sinistra | Sotto, &M::SalvaDisegnoClick);
+    // The left column has no room left: beside the two other drawing buttons.
+    ImportaOSM = pulsante(QStringLiteral("ImportaOSM"), QStringLiteral("Importa OSM"),
+                          QStringLiteral("Importa una rete da un estratto OpenStreetMap"),
+                          {177, 534, 82, 24}, Sinistra | Sotto, &M::ImportaOSMClick);
     FileNodi = pulsante(QStringLiteral("FileNodi"), QStringLiteral("Nodi"), {}, {518, 534, 47, 25},
                         Destra | Sotto, &M::FileNodiClick);
     FileArchiFlussi = pulsante(QStringLiteral("FileArchiFlussi"), QStringLiteral("Archi e Flussi"),
@@ -252,6 +261,11 @@ void TMenuGEN::creaDialoghi() {
                QStringLiteral("Cartella dove salvare i file"), {},
                QStringLiteral("Cartella dove salvare i file"), {}, QFileDialog::AcceptSave,
                false});
+    DialogoOSM = creaDialogoFile(
+        this, {QStringLiteral("DialogoOSM"), QStringLiteral("Importa un estratto OpenStreetMap"),
+               {QStringLiteral("Estratti OpenStreetMap (*.osm *.osm.bz2 *.osm.gz *.osm.pbf *.pbf)"),
+                QStringLiteral("Tutti i file (*)")},
+               {}, {}, QFileDialog::AcceptOpen, false, true});
 }
 
 bool TMenuGEN::eventFilter(QObject* o, QEvent* e) {

@@ -13,6 +13,10 @@
 #include "areenodi.h"
 #include "documentorete.h"
 
+namespace ImportaOsm {
+struct Opzioni;
+}
+
 class AreaTesto;
 class SuperficieDisegno;
 
@@ -40,6 +44,10 @@ public:
     void NuovaReteClick();
     void SalvaReteClick();
     void ApriReteClick();
+    void ImportaOSMClick();
+    // The body of "Apri Rete" on a chosen file; `sfondo`, when given, is the picture the
+    // network is drawn over.
+    void apriRete(const QString& percorso, const QImage* sfondo = nullptr);
     void disegnoClick(QPoint pos);
     void InizializzaNodiClick();
     void SelezionaNodoClick(const AreaNodo& area);
@@ -73,12 +81,13 @@ public:
     AreaTesto *datirete, *AvvioTXT;
     QPushButton *NuovaRete, *ApriRete, *InizializzaNodi, *MemorizzaArco, *InizializzaPercorsi,
         *impostaSemafori, *ImpostaIncidenti, *MemorizzaFlusso, *inizializzaFlussi, *Avvia,
-        *MostraRisultati, *SalvaRete, *CaricaSfondo, *SalvaDisegno, *FileNodi, *FileArchiFlussi;
+        *MostraRisultati, *SalvaRete, *CaricaSfondo, *SalvaDisegno, *FileNodi, *FileArchiFlussi,
+        *ImportaOSM;
     QLineEdit *NodoIniziale, *NodoFinale, *Lunghezza, *VelocitaIniziale, *Capacita, *Corsie,
         *semaforo, *PrimaFase, *SecondaFase, *VeicoliProibiti, *sorveglianza, *NodoInizialeP,
         *NodoFinaleP, *FlussoP, *TiniTXT, *TfinTXT;
     QFileDialog *DialogoApri, *DialogoSalva, *DialogoSfondo, *DialogoSalvaDisegno,
-        *CartellaDiDestinazione;
+        *CartellaDiDestinazione, *DialogoOSM;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -92,6 +101,7 @@ private:
                      const QString& unita, const QString& suggerimento, const QString& iniziale,
                      const QRect& r, const QColor& coloreTesto, const QColor& coloreEtichetta);
     void clickSuDisegno(QPoint pos);
+    bool chiediOpzioniOsm(ImportaOsm::Opzioni& o);
 
     Ancore* ancore_;
     std::unique_ptr<DocumentoRete> documento_;

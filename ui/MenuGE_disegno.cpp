@@ -15,6 +15,9 @@ const QColor Bianco{255, 255, 255}, Nero{0, 0, 0}, Blu{0, 0, 255}, BluMarina{0, 
 }
 
 void TMenuGEN::PulisciDisegno() {
+    // A picture wider than the window (an imported town's) would keep its far parts: a new one.
+    if (disegno->haImmagine() && !QRect(QPoint(0, 0), size()).contains(disegno->immagine().rect()))
+        disegno->sostituisciImmagine({});
     disegno->impostaPennello(Bianco);
     // The client area's size from the picture's corner: the visible surface lies inside it.
     disegno->riempi(QRect(QPoint(0, 0), size()));

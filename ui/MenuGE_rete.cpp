@@ -31,12 +31,20 @@ void TMenuGEN::ApriReteClick() {
         box.exec();
         return;
     }
+    apriRete(percorso);
+}
+
+void TMenuGEN::apriRete(const QString& percorso, const QImage* sfondo) {
     // Read before anything is cleared: a file that cannot be opened leaves the network on screen.
     const QByteArray byte = TestoFile::leggiByte(percorso);
     datirete->righe().Clear();
     datirete->righe().caricaByte(byte);
     rimuoviAreeNodi();
     PulisciDisegno();
+    if (sfondo) {
+        disegno->sostituisciImmagine(sfondo->convertToFormat(QImage::Format_RGB32));
+        disegno->impostaSfondo(disegno->immagine());
+    }
     NumNodi = 0;
     NumArchi = 0;
     NumPercorsi = 0;

@@ -92,6 +92,8 @@ void StratoAreeNodi::svuota() {
 }
 
 const AreaNodo* StratoAreeNodi::areaIn(QPoint p) const {
+    if (!vista_.isNull() && !vista_.contains(p)) return nullptr;
+    p += scostamento_;
     const auto it = griglia_.find(cella(cellaDi(p.x()), cellaDi(p.y())));
     if (it == griglia_.end()) return nullptr;
     for (auto k = it->second.rbegin(); k != it->second.rend(); ++k)
@@ -105,7 +107,21 @@ void StratoAreeNodi::aggiornaMaschera() {
         clearMask();
         return;
     }
-    setMask(unione(aree_));
+    maschera_ = unione(aree_);
+    impostaVista(scostamento_, vista_);
+}
+
+void StratoAreeNodi::impostaVista(QPoint scostamento, const QRect& vista) {
+    scostamento_ = scostamento;
+    vista_ = vista;
+    if (aree_.empty()) return;
+    QRegion m = maschera_.translated(-scostamento_);
+    if (!vista_.isNull()) m &= vista_;
+    if (m.isEmpty()) {
+        hide();  // an empty mask would be no mask
+        return;
+    }
+    setMask(m);
     show();
 }
 
@@ -114,7 +130,8 @@ bool StratoAreeNodi::event(QEvent* e) {
         auto* h = static_cast<QHelpEvent*>(e);
         const AreaNodo* a = areaIn(h->pos());
         if (a && !a->numero.isEmpty())
-            QToolTip::showText(h->globalPos(), a->numero, this, a->riquadro);
+            QToolTip::showText(h->globalPos(), a->numero, this,
+                               a->riquadro.translated(-scostamento_));
         else
             QToolTip::hideText();
         return true;
@@ -132,5 +149,5 @@ void StratoAreeNodi::mouseReleaseEvent(QMouseEvent* e) {
     premuta_ = -1;
     if (e->button() != Qt::LeftButton || premuta < 0 || size_t(premuta) >= aree_.size()) return;
     const AreaNodo area = aree_[size_t(premuta)];
-    if (area.riquadro.contains(e->position().toPoint())) emit cliccata(area);
+    if (area.riquadro.contains(e->position().toPoint() + scostamento_)) emit cliccata(area);
 }

@@ -5,6 +5,7 @@
 // click. The layer's mask is the union of its squares, so the pointer and clicks elsewhere reach
 // whatever lies under it, and a spatial grid finds the area under a point without a scan.
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <unordered_map>
@@ -41,6 +42,11 @@ class StratoAreeNodi : public QWidget {
     // The area that takes a click at p (client-area coordinates): the last made there, or null.
     const AreaNodo* areaIn(QPoint p) const;
 
+    // While the drawing scrolls, the areas keep their places in the unscrolled client area: a
+    // point p on screen stands for p + scostamento, and only points inside `vista` (client
+    // area) reach an area. A null `vista` clips nothing.
+    void impostaVista(QPoint scostamento, const QRect& vista);
+
   signals:
     void cliccata(const AreaNodo& area);
 
@@ -53,6 +59,9 @@ class StratoAreeNodi : public QWidget {
     void aggiornaMaschera();
     static qint64 cella(int cx, int cy) { return (qint64(cx) << 32) ^ quint32(cy); }
 
+    QPoint scostamento_;
+    QRect vista_;
+    QRegion maschera_;  // the union of the squares, unscrolled
     std::vector<AreaNodo> aree_;
     std::unordered_map<qint64, std::vector<int>> griglia_;  // cell -> areas over it, in order
     int lotti_ = 0;

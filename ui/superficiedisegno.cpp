@@ -3,11 +3,89 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 
-SuperficieDisegno::SuperficieDisegno(QWidget* genitore) : QWidget(genitore) {
+SuperficieDisegno::SuperficieDisegno(QWidget* genitore)
+    : QWidget(genitore),
+      barraO_(new QScrollBar(Qt::Horizontal, this)),
+      barraV_(new QScrollBar(Qt::Vertical, this)) {
     setObjectName(QStringLiteral("disegno"));
+    barraO_->setObjectName(QStringLiteral("barraOrizzontale"));
+    barraV_->setObjectName(QStringLiteral("barraVerticale"));
+    barraO_->hide();
+    barraV_->hide();
+    connect(barraO_, &QScrollBar::valueChanged, this, [this](int x) {
+        scorriA({x, scorrimento_.y()});
+    });
+    connect(barraV_, &QScrollBar::valueChanged, this, [this](int y) {
+        scorriA({scorrimento_.x(), y});
+    });
+}
+
+bool SuperficieDisegno::scorrevole() const { return !barraO_->isHidden() || !barraV_->isHidden(); }
+
+QRect SuperficieDisegno::vista() const {
+    return QRect(0, 0, width() - (barraV_->isHidden() ? 0 : barraV_->width()),
+                 height() - (barraO_->isHidden() ? 0 : barraO_->height()));
+}
+
+void SuperficieDisegno::aggiornaBarre() {
+    const QSize img = immagine_.isNull() ? size() : immagine_.size();
+    const int bo = barraO_->sizeHint().height(), bv = barraV_->sizeHint().width();
+    // Each bar takes room from the other direction, which may then need its own bar too.
+    bool o = img.width() > width(), v = img.height() > height();
+    v = v || (o && img.height() > height() - bo);
+    o = o || (v && img.width() > width() - bv);
+    const QSize visibile(width() - (v ? bv : 0), height() - (o ? bo : 0));
+    barraO_->setVisible(o);
+    barraV_->setVisible(v);
+    {
+        const QSignalBlocker a(barraO_), b(barraV_);
+        barraO_->setGeometry(0, visibile.height(), visibile.width(), bo);
+        barraV_->setGeometry(visibile.width(), 0, bv, visibile.height());
+        barraO_->setRange(0, o ? img.width() - visibile.width() : 0);
+        barraV_->setRange(0, v ? img.height() - visibile.height() : 0);
+        barraO_->setPageStep(std::max(1, visibile.width()));
+        barraV_->setPageStep(std::max(1, visibile.height()));
+        barraO_->setSingleStep(20);
+        barraV_->setSingleStep(20);
+    }
+    const QPoint prima = scorrimento_;
+    scorrimento_ = QPoint(std::clamp(scorrimento_.x(), 0, barraO_->maximum()),
+                          std::clamp(scorrimento_.y(), 0, barraV_->maximum()));
+    barraO_->setValue(scorrimento_.x());
+    barraV_->setValue(scorrimento_.y());
+    if (scorrimento_ != prima) update();
+    emit scorrimentoCambiato();
+}
+
+void SuperficieDisegno::scorriA(QPoint p) {
+    p = QPoint(std::clamp(p.x(), 0, barraO_->maximum()), std::clamp(p.y(), 0, barraV_->maximum()));
+    if (p == scorrimento_) return;
+    scorrimento_ = p;
+    {
+        const QSignalBlocker a(barraO_), b(barraV_);
+        barraO_->setValue(p.x());
+        barraV_->setValue(p.y());
+    }
+    update();
+    emit scorrimentoCambiato();
+}
+
+void SuperficieDisegno::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    aggiornaBarre();
+}
+
+void SuperficieDisegno::wheelEvent(QWheelEvent* e) {
+    if (!scorrevole()) return QWidget::wheelEvent(e);
+    QPoint passo = e->angleDelta() / 120 * 60;
+    if (e->modifiers() & Qt::ShiftModifier) passo = QPoint(passo.y(), passo.x());
+    scorriA(scorrimento_ - passo);
+    e->accept();
 }
 
 QImage& SuperficieDisegno::tela() {
@@ -15,6 +93,7 @@ QImage& SuperficieDisegno::tela() {
         immagine_ = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
         immagine_.fill(Qt::white);
         update();
+        aggiornaBarre();
     }
     return immagine_;
 }
@@ -23,6 +102,7 @@ void SuperficieDisegno::sostituisciImmagine(QImage nuova) {
     pittore_.reset();
     immagine_ = std::move(nuova);
     update();
+    aggiornaBarre();
 }
 
 QPainter& SuperficieDisegno::pittore() {
@@ -42,12 +122,12 @@ void SuperficieDisegno::daAggiornare(const QRect& r) {
         return;
     }
     pittore_.reset();  // the picture is whole again before it is shown or read
-    update(r);
+    update(r.translated(-scorrimento_));
 }
 
 void SuperficieDisegno::chiudiLotto() {
     pittore_.reset();
-    update(sporco_);
+    update(sporco_.translated(-scorrimento_));
     sporco_ = QRect();
 }
 
@@ -199,7 +279,7 @@ void SuperficieDisegno::testo(QPoint angolo, const QString& t) {
 void SuperficieDisegno::paintEvent(QPaintEvent* e) {
     if (immagine_.isNull()) return;
     QPainter p(this);
-    p.drawImage(e->rect().topLeft(), immagine_, e->rect());
+    p.drawImage(e->rect().topLeft(), immagine_, e->rect().translated(scorrimento_));
 }
 
 void SuperficieDisegno::mousePressEvent(QMouseEvent* e) {
@@ -207,7 +287,7 @@ void SuperficieDisegno::mousePressEvent(QMouseEvent* e) {
 }
 
 void SuperficieDisegno::mouseReleaseEvent(QMouseEvent* e) {
-    if (premuto_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        emit cliccato(e->position().toPoint());
+    if (premuto_ && e->button() == Qt::LeftButton && vista().contains(e->position().toPoint()))
+        emit cliccato(e->position().toPoint() + scorrimento_);
     premuto_ = false;
 }

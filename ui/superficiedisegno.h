@@ -1,10 +1,14 @@
 #pragma once
 // The drawing surface: one raster picture painted at its natural size at the top-left corner,
-// with the pen and brush colours that the last drawing operation left.
+// with the pen and brush colours that the last drawing operation left. A picture larger than the
+// surface gets scroll bars; scrolling moves only the view, and clicks still come in drawing
+// pixels.
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+
+class QScrollBar;
 #include <array>
 #include <deque>
 #include <optional>
@@ -53,11 +57,21 @@ class SuperficieDisegno : public QWidget {
     // The direction dot's centre, kept between arcs.
     QPoint marcatore;
 
+    // The drawing pixel at the view's top-left corner, and the part of the surface that shows
+    // the picture (the surface less its scroll bars), in the surface's coordinates.
+    QPoint scorrimento() const { return scorrimento_; }
+    QRect vista() const;
+    bool scorrevole() const;
+    void scorriA(QPoint p);  // kept within the picture
+
   signals:
     void cliccato(QPoint pos);
+    void scorrimentoCambiato();
 
   protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
@@ -90,4 +104,8 @@ class SuperficieDisegno : public QWidget {
     QImage immagine_;
     QImage sfondo_;
     bool premuto_ = false;
+    void aggiornaBarre();
+    QScrollBar* barraO_;
+    QScrollBar* barraV_;
+    QPoint scorrimento_;
 };

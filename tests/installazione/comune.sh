@@ -10,7 +10,7 @@ fallito() {
 # metainfo and the icons, and the two validators accept the entry and the metainfo.
 controlla_albero() {
     local usr="$1/usr"
-    for p in morvelin morvelin-batch intgrats; do
+    for p in morvelin morvelin-batch morvelin-osm intgrats; do
         [ -x "$usr/bin/$p" ] || fallito "manca $usr/bin/$p"
     done
     for e in incrocio_semaforico strada_principale griglia_incidente; do

@@ -18,6 +18,10 @@ dipende=$(campo Depends)
 for lib in libc6 libqt6core6 libqt6widgets6 libstdc++6; do
     [[ ", $dipende" == *", $lib ("* ]] || fallito "Depends senza $lib: $dipende"
 done
+# The OpenStreetMap reader's decoders (bzip2, gzip, XML), some without a version.
+for lib in libbz2-1.0 zlib1g libexpat1; do
+    [[ ", $dipende," == *", $lib"[\ ,]* ]] || fallito "Depends senza $lib: $dipende"
+done
 dpkg-deb -x "$deb" "$lavoro/radice"
 controlla_albero "$lavoro/radice"
 esegui_esempio "$lavoro/radice"

@@ -1,0 +1,185 @@
+// bench_osm [--breve] [--ripeti K] [ESTRATTO]: the OpenStreetMap import of an extract (by
+// default Liechtenstein), its time and the process's peak memory, then the imported network
+// opened in the windows; when SUMO's netconvert is installed, the same extract through it, with
+// its time and its counts beside ours. --breve imports the West Oakland blocks once, for CI.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cstdio>
+#include <osmium/io/any_input.hpp>
+#include <osmium/io/any_output.hpp>
+
+#include "MenuGE.h"
+#include "finestre.h"
+#include "importaosm.h"
+#include "sfondoosm.h"
+
+namespace {
+long kbMemoria(const char* campo) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& r : f.readAll().split('\n'))
+        if (r.startsWith(campo))
+            return r.mid(int(std::strlen(campo))).trimmed().split(' ')[0].toLong();
+    return 0;
+}
+
+struct Conteggi {
+    long nodi = 0, archi = 0, semafori = 0;
+    double km = 0;
+};
+
+// Counts of a SUMO network: junctions and edges that are not internal, the edges' lengths (their
+// first lane's) and the traffic-light programs.
+Conteggi contaSumo(const QString& rete) {
+    Conteggi c;
+    QFile f(rete);
+    if (!f.open(QIODevice::ReadOnly)) return c;
+    QXmlStreamReader x(&f);
+    bool inArco = false, primaCorsia = false;
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::EndElement && x.name() == QLatin1String("edge"))
+            inArco = false;
+        if (!x.isStartElement()) continue;
+        const auto a = x.attributes();
+        if (x.name() == QLatin1String("edge")) {
+            inArco = a.value(QLatin1String("function")) != QLatin1String("internal");
+            primaCorsia = inArco;
+            if (inArco) ++c.archi;
+        } else if (x.name() == QLatin1String("lane") && inArco && primaCorsia) {
+            c.km += a.value(QLatin1String("length")).toDouble() / 1000;
+            primaCorsia = false;
+        } else if (x.name() == QLatin1String("junction") &&
+                   a.value(QLatin1String("type")) != QLatin1String("internal")) {
+            ++c.nodi;
+        } else if (x.name() == QLatin1String("tlLogic")) {
+            ++c.semafori;
+        }
+    }
+    return c;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList arg = app.arguments().mid(1);
+    const bool breve = arg.removeAll(QStringLiteral("--breve")) > 0;
+    int ripeti = breve ? 1 : 5;
+    if (const int k = int(arg.indexOf(QStringLiteral("--ripeti"))); k >= 0 && k + 1 < arg.size()) {
+        ripeti = std::max(1, arg[k + 1].toInt());
+        arg.remove(k, 2);
+    }
+    const QString estratto = !arg.isEmpty() ? arg[0]
+                             : breve        ? QStringLiteral(ESTRATTI "/West-Oakland.osm.bz2")
+                                     : QStringLiteral(ESTRATTI "/liechtenstein-2013-08-03.osm.pbf");
+    std::printf("estratto: %s\n", qPrintable(estratto));
+
+    // The import as the console tool does it: read, build, picture, files written.
+    QTemporaryDir cartella;
+    ImportaOsm::Risultato r;
+    QImage sfondo;
+    std::vector<double> tempi, letture;
+    for (int k = 0; k < ripeti; ++k) {
+        QElapsedTimer t;
+        t.start();
+        r = ImportaOsm::importa(estratto, {});
+        letture.push_back(t.nsecsElapsed() / 1e9);
+        sfondo = SfondoOsm::disegna(r);
+        auto file = ImportaOsm::fileDi(r, QStringLiteral("rete"));
+        file.push_back({QStringLiteral("rete.png"), SfondoOsm::png(sfondo)});
+        ImportaOsm::scriviFile(cartella.path(), file);
+        tempi.push_back(t.nsecsElapsed() / 1e9);
+    }
+    std::sort(tempi.begin(), tempi.end());
+    std::sort(letture.begin(), letture.end());
+    const double nostro = tempi[tempi.size() / 2];
+    const ImportaOsm::Riepilogo& rp = r.riepilogo;
+    std::printf(
+        "morvelin: %.3f s (mediana di %d; lettura e rete %.3f s, il resto sfondo e "
+        "file), picco di memoria del processo %.1f MB\n",
+        nostro, ripeti, letture[letture.size() / 2], kbMemoria("VmHWM:") / 1024.0);
+    std::printf("  nodi %lld, archi %lld, km di archi %.1f (di strada %.1f), semafori %lld\n",
+                rp.nodi, rp.archi, rp.kmArchi, rp.kmStrada, rp.semafori);
+
+    // The imported network through the windows, as "Importa OSM" opens it.
+    CreaFinestre();
+    TMenuGEN* mw = finestre().MenuGEN;
+    mw->resize(1280, 900);
+    mw->show();
+    const QString prima = QDir::currentPath();
+    QDir::setCurrent(cartella.path());
+    QElapsedTimer t;
+    t.start();
+    mw->apriRete(QDir(cartella.path()).filePath(QStringLiteral("rete.drs")), &sfondo);
+    QApplication::processEvents();
+    std::printf("apertura nelle finestre: %.3f s (%d nodi, %d archi, %d aree)\n",
+                t.nsecsElapsed() / 1e9, mw->NumNodi, mw->NumArchi, int(mw->areeNodi().size()));
+    QDir::setCurrent(prima);
+
+    if (breve || QStandardPaths::findExecutable(QStringLiteral("netconvert")).isEmpty()) {
+        if (!breve) std::printf("netconvert non installato: nessun confronto\n");
+        return 0;
+    }
+    // netconvert reads XML only: a PBF extract is written out as XML first, timed apart.
+    QString xml = estratto;
+    if (estratto.endsWith(QLatin1String(".pbf"))) {
+        xml = cartella.filePath(QStringLiteral("estratto.osm"));
+        QElapsedTimer tc;
+        tc.start();
+        osmium::io::Reader lettore(QFile::encodeName(estratto).toStdString());
+        osmium::io::Writer scrittore(QFile::encodeName(xml).toStdString());
+        while (osmium::memory::Buffer b = lettore.read()) scrittore(std::move(b));
+        scrittore.close();
+        lettore.close();
+        std::printf("conversione PBF -> XML per netconvert: %.3f s (non contata)\n",
+                    tc.nsecsElapsed() / 1e9);
+    }
+    // netconvert as its OpenStreetMap guide suggests, cars only, junctions joined, signals
+    // guessed where OSM has them.
+    const QString rete = cartella.filePath(QStringLiteral("sumo.net.xml"));
+    const QStringList opzioni = {QStringLiteral("--xml-validation"),
+                                 QStringLiteral("never"),
+                                 QStringLiteral("--osm-files"),
+                                 xml,
+                                 QStringLiteral("-o"),
+                                 rete,
+                                 QStringLiteral("--keep-edges.by-vclass"),
+                                 QStringLiteral("passenger"),
+                                 QStringLiteral("--remove-edges.by-type"),
+                                 QStringLiteral("highway.service,highway.track,highway.services,"
+                                                "highway.unsurfaced,highway.road"),
+                                 QStringLiteral("--geometry.remove"),
+                                 QStringLiteral("--junctions.join"),
+                                 QStringLiteral("--tls.discard-simple"),
+                                 QStringLiteral("--tls.join"),
+                                 QStringLiteral("--no-warnings"),
+                                 QStringLiteral("--ignore-errors")};
+    std::vector<double> tempiSumo;
+    for (int k = 0; k < ripeti; ++k) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer ts;
+        ts.start();
+        p.start(QStringLiteral("netconvert"), opzioni);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            std::printf("netconvert non è riuscito:\n%s\n", p.readAll().constData());
+            return 1;
+        }
+        tempiSumo.push_back(ts.nsecsElapsed() / 1e9);
+    }
+    std::sort(tempiSumo.begin(), tempiSumo.end());
+    const double suo = tempiSumo[tempiSumo.size() / 2];
+    const Conteggi c = contaSumo(rete);
+    std::printf("netconvert: %.3f s (mediana di %d); morvelin %.1f volte più veloce\n", suo, ripeti,
+                suo / nostro);
+    std::printf("  nodi %ld, archi %ld, km di archi %.1f, semafori %ld\n", c.nodi, c.archi, c.km,
+                c.semafori);
+    return 0;
+}
