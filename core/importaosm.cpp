@@ -1055,13 +1055,8 @@ Risultato elabora(osmium::io::File file, const QString& nome, const QString& tit
     incidentiTXT.setStrings(1, FileDati::NessunIncidente);
 
     ElencoRighe masterTXT;
-    QStringList master = FileDati::righeMaster(titolo, QString::number(Durata),
-                                               QStringLiteral("120"), QStringLiteral("1"));
-    // Seed 1 for random arrivals: with evenly spaced ones (seed 0) a regular main stream can leave
-    // no gap for a side street at all, and a town's web of give-way junctions locks up.
-    QStringList riga1 = master[1].split(u'\t');
-    riga1[2] = QStringLiteral("1");
-    master[1] = riga1.join(u'\t');
+    const QStringList master = FileDati::righeMaster(titolo, QString::number(Durata),
+                                                     QStringLiteral("120"), QStringLiteral("1"));
     for (const QString& r : master) masterTXT.Append(r);
 
     ris.master = masterTXT.comeByte();

@@ -380,7 +380,7 @@ class TestImportaOsm : public QObject {
         QCOMPARE(intestazione(r.archi), QString("%1\t1\t1\t1\t1\t1").arg(c.archi));
         QCOMPARE(intestazione(r.flussi), QString("%1\t0\t0\t1").arg(c.percorsi));
         QCOMPARE(intestazione(r.incidenti), "0");
-        QVERIFY(r.master.startsWith("prova\r\n3600\t120\t1\t1\t1\r\n"));
+        QVERIFY(r.master.startsWith("prova\r\n3600\t120\t0\t1\t1\r\n"));
         QVERIFY(r.rete.endsWith("\r\n"));
 
         // Node 5 (the west arm) has only a road out, node 4 (east) only a road in.
