@@ -18,6 +18,9 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         int tardi = 0;
         // Entered before this, a vehicle is late: counted in the queue. A heavy vehicle's
         // own threshold costs a division, so only heavy vehicles ask for it.
+        // Drivers keeping up with their leaders accelerate every step: one division per link
+        // spares one per vehicle.
+        const double inversa[2] = {1 / velocitaMassima(a, false), 1 / velocitaMassima(a, true)};
         const float soglia = static_cast<float>(tFine - a.tLibero);
         auto tardivo = [&](const Posto& p) {
             return pesante(p) ? p.tIn < static_cast<float>(tFine - tLiberoDi(a, true))
@@ -35,14 +38,12 @@ void Simulazione::Dati::muovi(int& inReteOra) {
             cs.sovraInizio = -1;
             const int32_t ci = cs.cortesiaI;
             cs.cortesiaI = -1;
-            // The leader's speed, where the leader is known: beyond the node, the last
-            // vehicle of the lane the front one claimed alone.
+            // The leader's speed, where the leader is known; for the front vehicle, the last
+            // vehicle of the lane it claimed alone, looked up only when it could matter: that
+            // lane lies elsewhere in the tables.
             double uCapo = 0;
-            if (cs.capoMeta >= 0) {
-                const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
-                if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
-            }
-            const double hCapacita = n > 1 || uCapo > 0 ? freddi[l].headway() : 0;
+            const bool capoOltre = cs.capoMeta >= 0 && cs.capoX != kInf;
+            double hCapacita = -1;  // the link's capacity headway, once asked for
             for (uint32_t i = 0; i < n; ++i) {
                 Posto& v = cs[i];
                 double x = v.x, u = v.u;
@@ -67,14 +68,20 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 // it, keeps up with it instead of falling back to the spacing of the
                 // steady state: on a free road platoons hold together, as field headways
                 // show, rather than spreading into a near-regular stream.
-                if (ve < uCapo && capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam))
-                    ve = uCapo;
+                if (i == 0 && capoOltre && ve <= u) {
+                    const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
+                    if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
+                }
+                if (ve < uCapo) {
+                    if (hCapacita < 0) hCapacita = freddi[l].headway();
+                    if (capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam)) ve = uCapo;
+                }
                 // A driver whose equilibrium speed lies below what even its least
                 // acceleration would give takes that speed: the division in the
                 // acceleration is spared. The margin is far above any rounding.
                 double un = ve < u + kAccSotto[pes] * kPasso
                                 ? ve
-                                : std::min(ve, u + accelerazione(a, u, pes) * kPasso);
+                                : std::min(ve, u + accelerazioneCon(u * inversa[pes], pes) * kPasso);
                 if (capoNuovo != kInf) {
                     // Ample room needs no division either: then it could not bind.
                     const double g = capoNuovo - x - a.sJam;

@@ -47,7 +47,8 @@ bool Instradamento::cerca(size_t riga, const std::vector<double>& costo,
     auto stima = [&](int n) {
         if (kappa_ == 0) return 0.0;
         const Punto& p = punti_[n];
-        return kappa_ * std::hypot(meta.x - p.x, meta.y - p.y);
+        const double dx = meta.x - p.x, dy = meta.y - p.y;
+        return kappa_ * std::sqrt(dx * dx + dy * dy);  // hypot is far slower, and no overflow is near
     };
     const unsigned chiuso = 1u << (od.classe - 1);
     // The heap as std::priority_queue keeps it, reused from search to search.
@@ -179,24 +180,30 @@ void Instradamento::equilibrioIniziale(const std::vector<double>& capacita) {
             for (const Quota& q : righe_[i].quote)
                 for (uint32_t l : percorsi_[q.percorso].archi)
                     flusso[l] += rete_.od[i].flusso * q.quota;
+        double totale = 0, minimo = 0;  // veh-s/h on the links, and on everyone's best route
         for (size_t l = 0; l < costo.size(); ++l) {
             const double x = capacita[l] > 0 ? flusso[l] / capacita[l] : 0;
             costo[l] = tLibero_[l] * (1 + 0.15 * x * x * x * x);
+            totale += flusso[l] * costo[l];
         }
         const double passo = 1.0 / (k + 1);
         for (size_t i = 0; i < righe_.size(); ++i) {
             if (righe_[i].quote.empty() || rete_.od[i].flusso <= 0 || !cerca(i, costo, strada))
                 continue;
+            for (uint32_t l : strada) minimo += rete_.od[i].flusso * costo[l];
             Quota& meta = quotaDi(i, strada);
             const uint32_t id = meta.percorso;
             for (Quota& q : righe_[i].quote)
                 q.quota = (1 - passo) * q.quota + (q.percorso == id ? passo : 0.0);
         }
+        // Near enough to the equilibrium (relative gap under 1 %): an uncongested city is there
+        // at once, and its thousands of rows need no more searches.
+        if (totale <= 0 || 1 - minimo / totale < 0.01) break;
     }
     for (Riga& r : righe_)
         if (!r.quote.empty()) togliSotto(r, 0.01);
     // The run's own updates go on from here: the start is already near the equilibrium.
-    aggiornamenti_ = kIterazioniIniziali / 5;
+    aggiornamenti_ = 5;
 }
 
 void Instradamento::aggiorna(const std::vector<double>& costo) {
@@ -208,7 +215,20 @@ void Instradamento::aggiorna(const std::vector<double>& costo) {
     for (size_t i = 0; i < righe_.size(); ++i) {
         Riga& r = righe_[i];
         if (r.quote.empty()) continue;
-        if (cerca(i, costo, strada)) quotaDi(i, strada);
+        // A row looks for a new route when its best route's time has moved by more than 5 %
+        // since it last looked, and every fifth update whatever: in a city most rows are
+        // settled, and a search each a minute would cost more than the traffic.
+        double migliore = kInf;
+        for (const Quota& q : r.quote) {
+            double t = 0;
+            for (uint32_t l : percorsi_[q.percorso].archi) t += costo[l];
+            migliore = std::min(migliore, t);
+        }
+        if (aggiornamenti_ % 5 == 0 ||
+            !(std::fabs(migliore - r.tempoCercato) <= 0.05 * r.tempoCercato)) {
+            r.tempoCercato = migliore;
+            if (cerca(i, costo, strada)) quotaDi(i, strada);
+        }
         tempo.assign(r.quote.size(), 0);
         double minimo = kInf;
         for (size_t k = 0; k < r.quote.size(); ++k) {

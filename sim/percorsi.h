@@ -27,7 +27,7 @@ class Instradamento {
     static constexpr int kMassimoPercorsi = 4;    // routes kept per O-D row
     static constexpr double kTheta = 5;           // logit weight of the relative time difference
     static constexpr double kPassoMinimo = 0.05;  // successive averages never slow below this step
-    static constexpr int kIterazioniIniziali = 25;  // of the static equilibrium at the start
+    static constexpr int kIterazioniIniziali = 12;  // of the static equilibrium at the start
     static constexpr double kPeriodo = 60;          // s between two updates during the run
 
     Instradamento(const Rete& rete, const Incroci& inc, const std::vector<double>& tLibero);
@@ -60,6 +60,7 @@ class Instradamento {
         std::vector<Quota> quote;
         std::vector<uint32_t> assegnati;  // since the last split
         uint32_t totale = 0;
+        double tempoCercato = 0;  // its best route's time when it last looked for a new one
     };
 
     bool cerca(size_t riga, const std::vector<double>& costo, std::vector<uint32_t>& strada);

@@ -216,9 +216,14 @@ inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassi
 inline constexpr double kAccSotto[kClassi] = {kClassiVeicolo[0].accMin - 1e-6,
                                               kClassiVeicolo[1].accMin - 1e-6};
 
-inline double accelerazione(const ArcoSim& a, double u, bool pes) {
+// At a share quota of the top speed.
+inline double accelerazioneCon(double quota, bool pes) {
     const ClasseVeicolo& c = kClassiVeicolo[pes ? 1 : 0];
-    return c.accMax - (c.accMax - c.accMin) * std::min(1.0, u / velocitaMassima(a, pes));
+    return c.accMax - (c.accMax - c.accMin) * std::min(1.0, quota);
+}
+
+inline double accelerazione(const ArcoSim& a, double u, bool pes) {
+    return accelerazioneCon(u / velocitaMassima(a, pes), pes);
 }
 
 // Earliest time to cover d from speed u, accelerating at acc up to vmax.
