@@ -6,7 +6,8 @@
 namespace intgrats {
 
 // ---- signals and incidents ----------------------------------------------------------
-SegnaleArco::Stato Simulazione::Dati::statoSemaforo(const ArcoSim& a) const {
+[[gnu::always_inline]] inline SegnaleArco::Stato Simulazione::Dati::statoSemaforo(
+    const ArcoSim& a) const {
     if (passi >= a.segnaleFino) {
         long long uguali = 0;
         a.segnale = segnali[a.semaforo].stato(t, kPasso, uguali);

@@ -171,7 +171,7 @@ class FattoriConducente {
             // The normal quantile of the bin's middle, by bisection on erfc.
             const double p = (static_cast<double>(i) + 0.5) / static_cast<double>(q_.size());
             double lo = -8, hi = 8;
-            for (int k = 0; k < 64; ++k) {
+            for (int k = 0; k < 40; ++k) {  // to 1e-11: far below a bin's width
                 const double m = (lo + hi) / 2;
                 (0.5 * std::erfc(-m / std::sqrt(2.0)) < p ? lo : hi) = m;
             }
