@@ -17,7 +17,8 @@ namespace intgrats {
 }
 
 // ---- the step -----------------------------------------------------------------------
-bool Simulazione::Dati::fermaAllaLinea(const ArcoSim& a, int k, double x, double u) const {
+[[gnu::always_inline]] inline bool Simulazione::Dati::fermaAllaLinea(const ArcoSim& a, int k,
+                                                                     double x, double u) const {
     if (k < a.bloccate) return true;
     if (a.semaforo < 0) return false;
     const SegnaleArco::Stato s = statoSemaforo(a);
