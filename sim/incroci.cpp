@@ -188,7 +188,7 @@ class Nodo_ {
         // Indices into kTempiCritici.
         m.tempi = 3;  // minor through
         if (!semaforo && m.svolta == Svolta::dritto && soloConfluenze(m, verso))
-            m.tempi = 6;
+            m.tempi = kTempiConfluenza;
         else if (semaforo && aSinistra(m.svolta))
             m.tempi = 5;
         else if (principale_[i] && aSinistra(m.svolta))

@@ -101,6 +101,7 @@ inline constexpr TempiCritici kTempiCritici[] = {{0, 0},
                                                  kSinistraSecondaria,
                                                  kSinistraPermessa,
                                                  kConfluenza};
+inline constexpr uint8_t kTempiConfluenza = 6;
 inline double Manovra::tc() const { return kTempiCritici[tempi].tc; }
 inline double Manovra::tf() const { return kTempiCritici[tempi].tf; }
 

@@ -21,6 +21,7 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         // Drivers keeping up with their leaders accelerate every step: one division per link
         // spares one per vehicle.
         const double inversa[2] = {1 / velocitaMassima(a, false), 1 / velocitaMassima(a, true)};
+        const double hCapacita = freddi[l].headway();
         const float soglia = static_cast<float>(tFine - a.tLibero);
         auto tardivo = [&](const Posto& p) {
             return pesante(p) ? p.tIn < static_cast<float>(tFine - tLiberoDi(a, true))
@@ -39,11 +40,13 @@ void Simulazione::Dati::muovi(int& inReteOra) {
             const int32_t ci = cs.cortesiaI;
             cs.cortesiaI = -1;
             // The leader's speed, where the leader is known; for the front vehicle, the last
-            // vehicle of the lane it claimed alone, looked up only when it could matter: that
-            // lane lies elsewhere in the tables.
+            // vehicle of the lane it claimed alone (that lane's record was read this step by
+            // the claim, so it is still at hand).
             double uCapo = 0;
-            const bool capoOltre = cs.capoMeta >= 0 && cs.capoX != kInf;
-            double hCapacita = -1;  // the link's capacity headway, once asked for
+            if (cs.capoMeta >= 0 && cs.capoX != kInf && ci != 0) {
+                const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
+                if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
+            }
             for (uint32_t i = 0; i < n; ++i) {
                 Posto& v = cs[i];
                 double x = v.x, u = v.u;
@@ -68,14 +71,11 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 // it, keeps up with it instead of falling back to the spacing of the
                 // steady state: on a free road platoons hold together, as field headways
                 // show, rather than spreading into a near-regular stream.
-                if (i == 0 && capoOltre && ve <= u) {
-                    const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
-                    if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
-                }
-                if (ve < uCapo) {
-                    if (hCapacita < 0) hCapacita = freddi[l].headway();
-                    if (capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam)) ve = uCapo;
-                }
+                // Without branches: whether a driver keeps up depends on the traffic, which
+                // no predictor guesses.
+                const double tenuta =
+                    capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam) ? uCapo : 0.0;
+                ve = std::max(ve, tenuta);
                 // A driver whose equilibrium speed lies below what even its least
                 // acceleration would give takes that speed: the division in the
                 // acceleration is spared. The margin is far above any rounding.

@@ -107,6 +107,7 @@ void Simulazione::Dati::prepara() {
     prossimoAggiornamento = Instradamento::kPeriodo;
     secondiPrima.assign(archi.size(), 0);
     metriPrima.assign(archi.size(), 0);
+    manovrePrima.assign(inc.manovre.size(), {});
 
     // Lanes are marked for the demand of the first routes, as an engineer would.
     std::vector<double> domanda(inc.manovre.size(), 0);
@@ -150,7 +151,30 @@ std::vector<double> Simulazione::Dati::capacitaOraria() const {
 // Link times for route choice: the link's length over the space-mean speed of everything on
 // it since the last update (so queues count as they build, not only once their vehicles
 // have left), plus the origin's waiting line at its capacity; never below free flow.
-std::vector<double> Simulazione::Dati::costi() {
+// eccesso: per movement, how much longer than the link's other leavers its own took since the
+// last update: a queue for one turn stands on a link that other routes share.
+std::vector<double> Simulazione::Dati::costi(std::vector<double>& eccesso) {
+    eccesso.assign(inc.manovre.size(), 0);
+    for (size_t i = 0; i < archi.size(); ++i) {
+        const uint32_t primo = inc.primaManovra[i];
+        const size_t n = inc.uscenti[freddi[i].a].size();
+        double ritardi = 0;
+        uint32_t passati = 0;
+        for (size_t m = primo; m < primo + n; ++m) {
+            const ContoManovra &ora = contiManovre[m], &prima = manovrePrima[m];
+            const uint32_t dn = ora.passati - prima.passati;
+            const double dr = ora.sommaRitardi - prima.sommaRitardi;
+            passati += dn;
+            ritardi += dr;
+            eccesso[m] = dn > 0 ? dr / dn : 0;
+        }
+        if (passati == 0) continue;
+        for (size_t m = primo; m < primo + n; ++m) {
+            if (contiManovre[m].passati != manovrePrima[m].passati)
+                eccesso[m] -= ritardi / passati;
+            manovrePrima[m] = contiManovre[m];
+        }
+    }
     std::vector<double> c(archi.size());
     for (size_t i = 0; i < archi.size(); ++i) {
         const ArcoSim& a = archi[i];
@@ -230,7 +254,9 @@ void Simulazione::Dati::passo() {
     t = static_cast<double>(passi) * kPasso;
     // Routes on a period of their own, whatever the report's interval.
     if (rete.scelta == 1 && passi < passiTotali && t >= prossimoAggiornamento - 1e-9) {
-        rotte->aggiorna(costi());
+        std::vector<double> eccesso;
+        const std::vector<double> costo = costi(eccesso);
+        rotte->aggiorna(costo, eccesso);
         prossimoAggiornamento += Instradamento::kPeriodo;
     }
     double fineIntervallo = inizioIntervallo + rete.intervallo;

@@ -175,8 +175,46 @@ int Simulazione::Dati::decidi(const Candidato& cd) {
     int ostacolo = kNessunOstacolo;
     for (uint32_t k = 0; k < m.nCede && ostacolo != kTraffico; ++k)
         ostacolo = std::max(ostacolo, arrivaNelVarco(inc.cedeA[m.primoCede + k], tm.tau, tm.tc));
+    if (ostacolo == kTraffico && m.tempi == kTempiConfluenza && cortesia(cd, tm))
+        ostacolo = kNessunOstacolo;
     if (ostacolo == kNessunOstacolo) concedi(cd, tm.tau);
     return ostacolo;
+}
+
+// A driver waiting at a merge goes without a gap when the main road's next driver lets it in:
+// one main-road driver has passed since the last who merged, so the two streams take turns,
+// and that next driver can keep its distance braking gently. Only a slow main road leaves
+// such room: on a fast one the rule asks about as much as the critical gap does.
+bool Simulazione::Dati::cortesia(const Candidato& cd, const Tempi& tm) const {
+    if (tm.tau > kTempoAllaLineaFermo) return false;
+    const Manovra& m = inc.manovre[cd.manovra];
+    const Corsia& mia = corsie[cd.corsia];
+    const Posto& f = mia[0];
+    const bool pes = pesante(f);
+    const ArcoSim& dopo = archi[arcoDiCorsia[cd.meta]];
+    const double ur = f.u, ar = accelerazione(dopo, ur, pes), lunghezza = oltre(f) + dopo.sJam;
+    auto lascia = [&](double d, double u) {
+        const double rel = std::max(0.0, u - ur);
+        return d - lunghezza >= rel * rel / (2 * (kFrenataCortese + ar)) + u * kReazione;
+    };
+    for (uint32_t k = 0; k < m.nCede; ++k) {
+        const Conflitto& x = inc.cedeA[m.primoCede + k];
+        if (ultimoPassaggio[inc.manovra(x.da, x.verso)] <= mia.ultimoCede) return false;
+        const ArcoSim& a = archi[x.da];
+        bool visto = false;
+        for (int j = 0; j < a.corsie; ++j) {
+            const auto& cs = corsie[a.primaCorsia + static_cast<uint32_t>(j)];
+            for (uint32_t i = 0; i < cs.size(); ++i) {
+                if (veicoli[idDi(cs[i])].prossimo != x.verso) continue;
+                if (!lascia(a.L - cs[i].x, cs[i].u)) return false;
+                visto = true;
+                break;  // those behind follow it
+            }
+        }
+        // Nobody on the approach: whoever comes from further back is at least its length away.
+        if (!visto && !lascia(a.L, a.vf)) return false;
+    }
+    return true;
 }
 
 // Drivers waiting at the line for one another in a ring (rule of the right on all arms):

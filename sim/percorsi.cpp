@@ -206,8 +206,19 @@ void Instradamento::equilibrioIniziale(const std::vector<double>& capacita) {
     aggiornamenti_ = 5;
 }
 
-void Instradamento::aggiorna(const std::vector<double>& costo) {
+void Instradamento::aggiorna(const std::vector<double>& costo,
+                             const std::vector<double>& eccesso) {
     ++aggiornamenti_;
+    auto tempoDi = [&](const Percorso& p) {
+        double t = 0;
+        for (size_t k = 0; k < p.archi.size(); ++k) {
+            const uint32_t l = p.archi[k];
+            double c = costo[l];
+            if (k + 1 < p.archi.size()) c += eccesso[inc_.manovra(l, p.archi[k + 1])];
+            t += std::max(c, tLibero_[l]);
+        }
+        return t;
+    };
     // Successive averages: the k-th new split moves 1/(k+2) of the way to the logit split.
     const double passo = std::max(1.0 / (aggiornamenti_ + 2), kPassoMinimo);
     std::vector<uint32_t> strada;
@@ -219,11 +230,7 @@ void Instradamento::aggiorna(const std::vector<double>& costo) {
         // since it last looked, and every fifth update whatever: in a city most rows are
         // settled, and a search each a minute would cost more than the traffic.
         double migliore = kInf;
-        for (const Quota& q : r.quote) {
-            double t = 0;
-            for (uint32_t l : percorsi_[q.percorso].archi) t += costo[l];
-            migliore = std::min(migliore, t);
-        }
+        for (const Quota& q : r.quote) migliore = std::min(migliore, tempoDi(percorsi_[q.percorso]));
         if (aggiornamenti_ % 5 == 0 ||
             !(std::fabs(migliore - r.tempoCercato) <= 0.05 * r.tempoCercato)) {
             r.tempoCercato = migliore;
@@ -232,7 +239,7 @@ void Instradamento::aggiorna(const std::vector<double>& costo) {
         tempo.assign(r.quote.size(), 0);
         double minimo = kInf;
         for (size_t k = 0; k < r.quote.size(); ++k) {
-            for (uint32_t l : percorsi_[r.quote[k].percorso].archi) tempo[k] += costo[l];
+            tempo[k] = tempoDi(percorsi_[r.quote[k].percorso]);
             minimo = std::min(minimo, tempo[k]);
         }
         double somma = 0;

@@ -26,7 +26,7 @@ class Instradamento {
   public:
     static constexpr int kMassimoPercorsi = 4;    // routes kept per O-D row
     static constexpr double kTheta = 5;           // logit weight of the relative time difference
-    static constexpr double kPassoMinimo = 0.05;  // successive averages never slow below this step
+    static constexpr double kPassoMinimo = 0.15;  // successive averages never slow below this step
     static constexpr int kIterazioniIniziali = 12;  // of the static equilibrium at the start
     static constexpr double kPeriodo = 60;          // s between two updates during the run
 
@@ -38,7 +38,8 @@ class Instradamento {
     // capacity capacita (veh/h), with the BPR volume-delay function; after every iniziale.
     void equilibrioIniziale(const std::vector<double>& capacita);
     // A new interval's split toward the routes' times under costo (s per link).
-    void aggiorna(const std::vector<double>& costo);
+    // eccesso: per movement, what its own leavers took beyond the link's cost.
+    void aggiorna(const std::vector<double>& costo, const std::vector<double>& eccesso);
 
     // The route of the row's next vehicle: the route furthest behind its share.
     uint32_t assegna(size_t riga);

@@ -47,6 +47,11 @@ constexpr double kAnticipoStanza = 2.0;     // s of the last vehicle's travel co
 constexpr double kPazienza = 30;            // s a driver waits at the line before it gives in
 constexpr double kImpazienza = 0.005;       // share of the critical gap given up per second more
 constexpr double kImpazienzaMinima = 0.75;  // and no further
+// Merging in turn: a driver of the main road lets one waiting at a merge in when it can do so
+// braking no harder than this, after its reaction time (Hidas, Transportation Research C 13,
+// 2005: courtesy yielding in dense traffic).
+constexpr double kFrenataCortese = 2.0;  // m/s^2
+constexpr double kReazione = 1.0;        // s
 
 constexpr uint32_t kBitPesante = 0x80000000u;
 inline uint32_t idDi(const Posto& p) { return p.id & ~kBitPesante; }
@@ -279,6 +284,7 @@ struct Simulazione::Dati {
     std::vector<uint32_t> archiBloccati;
     double prossimoAggiornamento = 0;              // of the routes
     std::vector<double> secondiPrima, metriPrima;  // per link, at the last update of the routes
+    std::vector<ContoManovra> manovrePrima;        // per movement, likewise
     std::vector<ContoManovra> contiManovre;
 
     Risultati ris;
@@ -295,7 +301,7 @@ struct Simulazione::Dati {
 
     std::vector<double> capacitaOraria() const;
 
-    std::vector<double> costi();
+    std::vector<double> costi(std::vector<double>& eccesso);
 
     const std::vector<uint32_t>& strada(const Veicolo& v) const {
         return rotte->percorso(v.percorso).archi;
@@ -412,6 +418,8 @@ struct Simulazione::Dati {
     void concedi(const Candidato& cd, double tau);
 
     int decidi(const Candidato& cd);
+
+    bool cortesia(const Candidato& cd, const Tempi& tm) const;
 
     void sblocca(const Candidato& cd);
 

@@ -241,12 +241,15 @@ class TestEsempi : public QObject {
             codaMassima = std::max(codaMassima, p.valori.coda);
         }
         QVERIFY2(codaMassima >= 20, qPrintable(QString::number(codaMassima)));
-        // The queue backs up onto arc 2, upstream.
-        float codaArco2 = 0;
-        for (const PuntoSerie& p : serieEsempio(r.rapporto, QStringLiteral("2")))
-            if (p.intervallo.inizio >= inizio && p.intervallo.fine <= fine)
-                codaArco2 = std::max(codaArco2, p.valori.coda);
-        QVERIFY2(codaArco2 >= 20, qPrintable(QString::number(codaArco2)));
+        // Vehicles soon turn off before arc 2, upstream: in the incident's last interval it
+        // carries under a fifth of what it carried before.
+        double prima = 0, ultimo = -1;
+        for (const PuntoSerie& p : serieEsempio(r.rapporto, QStringLiteral("2"))) {
+            if (p.intervallo.fine <= inizio) prima = std::max<double>(prima, p.valori.flusso);
+            if (p.intervallo.fine == fine) ultimo = p.valori.flusso;
+        }
+        QVERIFY2(ultimo >= 0 && ultimo < 0.2 * prima,
+                 qPrintable(QStringLiteral("%1 contro %2").arg(ultimo).arg(prima)));
         // The flow goes round while the incident lasts...
         bool girano = false;
         for (const PuntoSerie& p : serieEsempio(r.rapporto, QStringLiteral("5")))

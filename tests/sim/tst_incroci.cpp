@@ -160,11 +160,14 @@ class TstIncroci : public QObject {
     // An on-ramp (one lane, 50 km/h) joining a main road (one lane, 80 km/h, 2,000 veh/h) in its
     // direction merges with the merge values (roundabout entry, HCM 2000 Exhibit 17-38): with
     // 900 veh/h waiting it passes what Harders' formula gives with them, and the main road
-    // carries what it carries without the ramp.
+    // carries what it carries without the ramp. At 1,400 veh/h a one-lane main road leaves
+    // few gaps that long: the ramp gets its share there by taking turns with main-road
+    // drivers who let it in.
     void rampa_data() {
         QTest::addColumn<double>("principale");
         QTest::newRow("600 veh/h") << 600.0;
         QTest::newRow("1000 veh/h") << 1000.0;
+        QTest::newRow("1400 veh/h") << 1400.0;
     }
     void rampa() {
         QFETCH(double, principale);
