@@ -107,7 +107,7 @@ void Simulazione::Dati::prepara() {
     prossimoAggiornamento = Instradamento::kPeriodo;
     secondiPrima.assign(archi.size(), 0);
     metriPrima.assign(archi.size(), 0);
-    manovrePrima.assign(inc.manovre.size(), {});
+    if (rete.scelta == 1) manovrePrima.assign(inc.manovre.size(), {});
 
     // Lanes are marked for the demand of the first routes, as an engineer would.
     std::vector<double> domanda(inc.manovre.size(), 0);

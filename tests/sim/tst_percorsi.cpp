@@ -60,8 +60,8 @@ class TstPercorsi : public QObject {
     // 2,000 veh/h from one origin to one destination over two one-lane routes that share a
     // two-lane first and last link, as the windows write it (seed 0): the routes' times stay
     // within 15 % of each other from the second five minutes on, no queue grows from interval
-    // to interval, and the hour's mean trip is within 20 % of the longer route's free-flow
-    // time, which no fixed split of the demand could beat by more.
+    // to interval, and the hour's mean trip is within 20 % of the shorter route's free-flow
+    // time: no split of the demand, fixed or not, has a shorter mean trip than that.
     void percorsiCondivisi() {
         Scenario s;
         s.parametri = "3600\t300\t0\t1\t1";
@@ -94,9 +94,35 @@ class TstPercorsi : public QObject {
             QVERIFY2(crescite <= 1, a);
             QVERIFY2(serie.last()["coda_max_veic"].toDouble() < 30, a);
         }
-        const double libero = (1 + 2 * 1.3 + 1) / 50 * 3600;  // km over 50 km/h, in s
+        const double libero = (1 + 2 * 1.2 + 1) / 50 * 3600;  // km over 50 km/h, in s
         QVERIFY2(r.valore("FLUSSI O-D", "1", "tempo_medio_s") <= 1.2 * libero,
                  qPrintable(QString::number(r.valore("FLUSSI O-D", "1", "tempo_medio_s"))));
+    }
+
+    // 2,300 veh/h over a shorter route of 1,100 veh/h and a longer one of 1,800: the split
+    // starts from the routes' capacities instead of sending everything down the shorter one,
+    // and a queue for the shorter route on the shared first link moves shares away from it
+    // before it grows long.
+    void capacitaDiverse() {
+        Scenario s;
+        s.parametri = "3600\t300\t0\t1\t1";
+        s.nodi = QStringList{"1\t0\t0\t3\t0\t0",    "2\t1\t0\t4\t0\t0", "3\t2\t0.6\t4\t0\t0",
+                             "4\t2\t-1.2\t4\t0\t0", "5\t3\t0\t4\t0\t0", "6\t4\t0\t2\t0\t0"};
+        s.archi << arco(1, 1, 2, "1", 2, 50, 1800) << arco(2, 2, 3, "1.2", 1, 50, 1100)
+                << arco(3, 3, 5, "1.2", 1, 50, 1100) << arco(4, 2, 4, "1.6", 1, 50, 1800)
+                << arco(5, 4, 5, "1.6", 1, 50, 1800) << arco(6, 5, 6, "1", 2, 50, 1800);
+        s.od << flusso(1, 1, 6, 2300, 0, 3600);
+        Esito es = esegui(s);
+        QCOMPARE(es.codice, 0);
+        const Rapporto& r = es.rapporto;
+        const double lungo = r.serie("4")[0]["flusso_veic/h"].toDouble(),
+                     breve = r.serie("2")[0]["flusso_veic/h"].toDouble();
+        QVERIFY2(lungo > 0.5 * breve, qPrintable(QString("%1 contro %2").arg(lungo).arg(breve)));
+        for (const char* a : {"1", "2"})
+            for (const auto& iv : r.serie(a))
+                QVERIFY2(iv["coda_max_veic"].toDouble() < 50,
+                         qPrintable(QString("arco %1, %2 s: %3 veicoli")
+                                        .arg(a, iv["inizio_s"], iv["coda_max_veic"])));
     }
 
     // Route choice 0 keeps the free-flow route: one route, all vehicles on it.
