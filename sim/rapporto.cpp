@@ -65,7 +65,7 @@ std::string testoRapporto(const Rete& rete, const Diagnostica& diag, const Risul
     r("passo (s): " + num(kPasso, 1));
     r(std::string("scelta del percorso: ") +
       (rete.scelta == 0 ? "0 (tempi a flusso libero)"
-                        : "1 (tempi misurati nell'intervallo precedente)"));
+                        : "1 (tempi misurati nel minuto precedente)"));
     r(std::string("generazione dei veicoli: ") +
       (rete.arriviUniformi ? "a intervalli uniformi (seme -1)"
                            : "casuale, seme " + std::to_string(rete.seme)));

@@ -58,7 +58,7 @@ QString rapportoCampione2() {
          "titolo: prova",
          "durata (s): 240.0",
          "intervallo (s): 120.0",
-         "scelta del percorso: 1 (tempi misurati nell'intervallo precedente)",
+         "scelta del percorso: 1 (tempi misurati nel minuto precedente)",
          "",
          "AVVISI",
          "nessuno",
