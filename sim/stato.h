@@ -49,8 +49,9 @@ constexpr double kImpazienza = 0.005;       // share of the critical gap given u
 constexpr double kImpazienzaMinima = 0.75;  // and no further
 // Merging in turn: a driver of the main road lets one waiting at a merge in when it can do so
 // braking no harder than this, after its reaction time (Hidas, Transportation Research C 13,
-// 2005: courtesy yielding in dense traffic).
-constexpr double kFrenataCortese = 2.0;  // m/s^2
+// 2005: courtesy yielding in dense traffic). 3 m/s^2 lies below the 3.4 m/s^2 that AASHTO's
+// Green Book takes as comfortable for most drivers.
+constexpr double kFrenataCortese = 3.0;  // m/s^2
 constexpr double kReazione = 1.0;        // s
 
 constexpr uint32_t kBitPesante = 0x80000000u;
