@@ -76,12 +76,9 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 const double tenuta =
                     capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam) ? uCapo : 0.0;
                 ve = std::max(ve, tenuta);
-                // A driver whose equilibrium speed lies below what even its least
-                // acceleration would give takes that speed: the division in the
-                // acceleration is spared. The margin is far above any rounding.
-                double un = ve < u + kAccSotto[pes] * kPasso
-                                ? ve
-                                : std::min(ve, u + accelerazioneCon(u * inversa[pes], pes) * kPasso);
+                // Up to what its acceleration allows. Computed for everybody: with no division
+                // left in it, it costs less than a branch on whether it can bind.
+                double un = std::min(ve, u + accelerazioneCon(u * inversa[pes], pes) * kPasso);
                 if (capoNuovo != kInf) {
                     // Ample room needs no division either: then it could not bind.
                     const double g = capoNuovo - x - a.sJam;
@@ -152,7 +149,7 @@ int Simulazione::Dati::inAttesaTardi(const ArcoSim& a) {
     return n;
 }
 
-void Simulazione::Dati::esci(uint32_t l, const Posto& f, double tUscita) {
+inline void Simulazione::Dati::esci(uint32_t l, const Posto& f, double tUscita) {
     const ArcoSim& a = archi[l];
     const double tempo = tUscita - f.tIn, libero = tLiberoDi(a, pesante(f));
     StatArco& s = ris.archi[l];

@@ -258,7 +258,7 @@ bool Simulazione::Dati::lontano(const ArcoSim& a, const Posto& f) const {
     return a.L - f.x > kDistanzaDecisione && a.L - f.x > f.u * kTempoDecisione;
 }
 
-void Simulazione::Dati::aggiornaTesta(Testa& h, uint32_t l, uint32_t idPosto) const {
+inline void Simulazione::Dati::aggiornaTesta(Testa& h, uint32_t l, uint32_t idPosto) const {
     const Veicolo& v = veicoli[idPosto & ~kBitPesante];
     h.id = idPosto;
     h.prossimo = v.prossimo;

@@ -218,10 +218,6 @@ inline double velocitaMassima(const ArcoSim& a, bool pes) {
 // Free-flow time over a link for a car or a heavy vehicle: delays count from there.
 inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassima(a, pes); }
 
-// Below each class's least acceleration by far more than rounding.
-inline constexpr double kAccSotto[kClassi] = {kClassiVeicolo[0].accMin - 1e-6,
-                                              kClassiVeicolo[1].accMin - 1e-6};
-
 // At a share quota of the top speed.
 inline double accelerazioneCon(double quota, bool pes) {
     const ClasseVeicolo& c = kClassiVeicolo[pes ? 1 : 0];
@@ -428,7 +424,7 @@ struct Simulazione::Dati {
 
     bool lontano(const ArcoSim& a, const Posto& f) const;
 
-    void aggiornaTesta(Testa& h, uint32_t l, uint32_t idPosto) const;
+    [[gnu::always_inline]] void aggiornaTesta(Testa& h, uint32_t l, uint32_t idPosto) const;
 
     // Active links lie all over large tables: ask for their data ahead of use, in stages that
     // each read only what an earlier stage asked for. Always inlined: a function that only
@@ -506,7 +502,7 @@ struct Simulazione::Dati {
 
     int inAttesaTardi(const ArcoSim& a);
 
-    void esci(uint32_t l, const Posto& f, double tUscita);
+    [[gnu::always_inline]] void esci(uint32_t l, const Posto& f, double tUscita);
 
     void arriva(uint32_t id, double tArrivo);
 
