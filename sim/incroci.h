@@ -102,6 +102,8 @@ inline constexpr TempiCritici kTempiCritici[] = {{0, 0},
                                                  kSinistraPermessa,
                                                  kConfluenza};
 inline constexpr uint8_t kTempiConfluenza = 6;
+static_assert(kTempiCritici[kTempiConfluenza].tc == kConfluenza.tc &&
+              kTempiCritici[kTempiConfluenza].tf == kConfluenza.tf);
 inline double Manovra::tc() const { return kTempiCritici[tempi].tc; }
 inline double Manovra::tf() const { return kTempiCritici[tempi].tf; }
 

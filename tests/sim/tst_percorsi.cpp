@@ -19,6 +19,22 @@ Scenario dueStrade(const QString& parametri, int fine) {
     s.od << flusso(1, 1, 4, 2000, 0, fine);
     return s;
 }
+
+// q veh/h from 1 to 6 (seed 0) over two one-lane routes that share a two-lane first and last
+// link of 1 km: by node 3, links 2-3 (2 x 1.2 km, capacity cBreve); by node 4 at yLungo km,
+// links 4-5 (2 x kmLungo, 1,800 veh/h).
+Scenario condivisi(double q, double cBreve, const QString& kmLungo, const QString& yLungo) {
+    Scenario s;
+    s.parametri = "3600\t300\t0\t1\t1";
+    s.nodi = QStringList{"1\t0\t0\t3\t0\t0",   "2\t1\t0\t4\t0\t0",
+                         "3\t2\t0.6\t4\t0\t0", "4\t2\t" + yLungo + "\t4\t0\t0",
+                         "5\t3\t0\t4\t0\t0",   "6\t4\t0\t2\t0\t0"};
+    s.archi << arco(1, 1, 2, "1", 2, 50, 1800) << arco(2, 2, 3, "1.2", 1, 50, cBreve)
+            << arco(3, 3, 5, "1.2", 1, 50, cBreve) << arco(4, 2, 4, kmLungo, 1, 50, 1800)
+            << arco(5, 4, 5, kmLungo, 1, 50, 1800) << arco(6, 5, 6, "1", 2, 50, 1800);
+    s.od << flusso(1, 1, 6, q, 0, 3600);
+    return s;
+}
 }  // namespace
 
 class TstPercorsi : public QObject {
@@ -63,15 +79,7 @@ class TstPercorsi : public QObject {
     // to interval, and the hour's mean trip is within 20 % of the shorter route's free-flow
     // time: no split of the demand, fixed or not, has a shorter mean trip than that.
     void percorsiCondivisi() {
-        Scenario s;
-        s.parametri = "3600\t300\t0\t1\t1";
-        s.nodi = QStringList{"1\t0\t0\t3\t0\t0",    "2\t1\t0\t4\t0\t0", "3\t2\t0.6\t4\t0\t0",
-                             "4\t2\t-0.8\t4\t0\t0", "5\t3\t0\t4\t0\t0", "6\t4\t0\t2\t0\t0"};
-        s.archi << arco(1, 1, 2, "1", 2, 50, 1800) << arco(2, 2, 3, "1.2", 1, 50, 1800)
-                << arco(3, 3, 5, "1.2", 1, 50, 1800) << arco(4, 2, 4, "1.3", 1, 50, 1800)
-                << arco(5, 4, 5, "1.3", 1, 50, 1800) << arco(6, 5, 6, "1", 2, 50, 1800);
-        s.od << flusso(1, 1, 6, 2000, 0, 3600);
-        Esito es = esegui(s);
+        Esito es = esegui(condivisi(2000, 1800, "1.3", "-0.8"));
         QCOMPARE(es.codice, 0);
         const Rapporto& r = es.rapporto;
         QCOMPARE(r.tabella("PERCORSI").size(), 2);
@@ -104,15 +112,7 @@ class TstPercorsi : public QObject {
     // and a queue for the shorter route on the shared first link moves shares away from it
     // before it grows long.
     void capacitaDiverse() {
-        Scenario s;
-        s.parametri = "3600\t300\t0\t1\t1";
-        s.nodi = QStringList{"1\t0\t0\t3\t0\t0",    "2\t1\t0\t4\t0\t0", "3\t2\t0.6\t4\t0\t0",
-                             "4\t2\t-1.2\t4\t0\t0", "5\t3\t0\t4\t0\t0", "6\t4\t0\t2\t0\t0"};
-        s.archi << arco(1, 1, 2, "1", 2, 50, 1800) << arco(2, 2, 3, "1.2", 1, 50, 1100)
-                << arco(3, 3, 5, "1.2", 1, 50, 1100) << arco(4, 2, 4, "1.6", 1, 50, 1800)
-                << arco(5, 4, 5, "1.6", 1, 50, 1800) << arco(6, 5, 6, "1", 2, 50, 1800);
-        s.od << flusso(1, 1, 6, 2300, 0, 3600);
-        Esito es = esegui(s);
+        Esito es = esegui(condivisi(2300, 1100, "1.6", "-1.2"));
         QCOMPARE(es.codice, 0);
         const Rapporto& r = es.rapporto;
         const double lungo = r.serie("4")[0]["flusso_veic/h"].toDouble(),
