@@ -16,17 +16,26 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         double vehMetri = 0;
         long long veicoliPasso = 0;
         int tardi = 0;
-        // Entered before this, a vehicle is late: counted in the queue. A heavy vehicle's
-        // own threshold costs a division, so only heavy vehicles ask for it.
-        // Drivers keeping up with their leaders accelerate every step: one division per link
-        // spares one per vehicle.
-        const double inversa[2] = {1 / velocitaMassima(a, false), 1 / velocitaMassima(a, true)};
-        const double hCapacita = freddi[l].headway();
-        const float soglia = static_cast<float>(tFine - a.tLibero);
-        auto tardivo = [&](const Posto& p) {
-            return pesante(p) ? p.tIn < static_cast<float>(tFine - tLiberoDi(a, true))
-                              : p.tIn < soglia;
+        // What car following needs of a driver's class on this link, worked out once per link:
+        // per vehicle it is one lookup. Drivers keeping up with their leaders accelerate every
+        // step, so the division by the top speed is done here.
+        // Entered before its threshold, a vehicle is late: counted in the queue.
+        struct PerClasse {
+            double vMax, inversa, accMax, dAcc, lung;
+            float soglia;
         };
+        PerClasse classi[2];
+        for (int pes = 0; pes < 2; ++pes) {
+            const ClasseVeicolo& c = kClassiVeicolo[pes];
+            const double vMax = velocitaMassima(a, pes);
+            classi[pes] = {vMax,
+                           1 / vMax,
+                           c.accMax,
+                           c.accMax - c.accMin,
+                           pes ? kOltrePesante : 0.0,
+                           static_cast<float>(tFine - tLiberoDi(a, pes))};
+        }
+        const double hCapacita = freddi[l].headway();
         bool vuoto = true;
         for (int k = 0; k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -47,26 +56,30 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
                 if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
             }
-            for (uint32_t i = 0; i < n; ++i) {
+            // The front vehicle may have nobody ahead and may cross the stop line; behind it,
+            // every vehicle has a leader on the lane and stops at the link's end at the latest.
+            // Two copies of the move spare the others both questions.
+            auto muoviUno = [&]<bool kCapo>(uint32_t i) [[gnu::always_inline]] {
                 Posto& v = cs[i];
                 double x = v.x, u = v.u;
-                if (i >= 1 && i <= sn) {
+                if (!kCapo && i <= sn) [[unlikely]] {
                     uCapo = 0;
                     double ox = sovraX[so + i - 1];
                     capoVecchio = std::min(capoVecchio, ox);
                     capoNuovo = std::min(capoNuovo, ox);
                 }
-                if (static_cast<int32_t>(i) == ci) {
+                if (static_cast<int32_t>(i) == ci) [[unlikely]] {
                     uCapo = 0;
                     capoVecchio = std::min<double>(capoVecchio, cs.cortesiaX);
                     capoNuovo = std::min<double>(capoNuovo, cs.cortesiaX);
                 }
+                const PerClasse& q = classi[pesante(v)];
                 // Car following reacts to the spacing at the start of the step; the new
                 // position of the leader only bounds the move, so nobody closes in below
                 // the jam spacing.
-                const bool pes = pesante(v);
-                double ve =
-                    capoVecchio == kInf ? a.velLibera : velocitaEquilibrio(a, capoVecchio - x);
+                double ve = (kCapo && capoVecchio == kInf)
+                                ? a.velLibera
+                                : velocitaEquilibrio(a, capoVecchio - x);
                 // A driver no faster than its leader, and at least the capacity headway behind
                 // it, keeps up with it instead of falling back to the spacing of the
                 // steady state: on a free road platoons hold together, as field headways
@@ -78,24 +91,26 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 ve = std::max(ve, tenuta);
                 // Up to what its acceleration allows. Computed for everybody: with no division
                 // left in it, it costs less than a branch on whether it can bind.
-                double un = std::min(ve, u + accelerazioneCon(u * inversa[pes], pes) * kPasso);
-                if (capoNuovo != kInf) {
+                const double acc = q.accMax - q.dAcc * std::min(1.0, u * q.inversa);
+                double un = std::min(ve, u + acc * kPasso);
+                if (!kCapo || capoNuovo != kInf) {
                     // Ample room needs no division either: then it could not bind.
                     const double g = capoNuovo - x - a.sJam;
                     if (!(g > un * (kPasso * (1 + 1e-9)))) un = std::min(un, g / kPasso);
                 }
-                un = std::max(0.0, std::min(un, velocitaMassima(a, pes)));
+                un = std::max(0.0, std::min(un, q.vMax));
                 double xn = x + un * kPasso;
-                if (i > 0 && xn > a.L) xn = a.L;  // only the front vehicle may cross
-                const double lung = pes ? kOltrePesante : 0.0;
-                capoVecchio = x - lung;
-                capoNuovo = xn - lung;
+                if (!kCapo) xn = std::min(xn, a.L);  // only the front vehicle may cross
+                capoVecchio = x - q.lung;
+                capoNuovo = xn - q.lung;
                 uCapo = u;
                 v.x = static_cast<float>(xn);
                 v.u = static_cast<float>(un);
                 vehMetri += xn - x;
-                tardi += tardivo(v);
-            }
+                tardi += v.tIn < q.soglia;
+            };
+            muoviUno.template operator()<true>(0);
+            for (uint32_t i = 1; i < n; ++i) muoviUno.template operator()<false>(i);
             veicoliPasso += n;
             Posto& f = cs[0];
             if (f.x > a.L && cs.capoMeta != -2) {
@@ -103,7 +118,7 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 double fr = f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                 double tUscita = t + fr * kPasso;
                 vehMetri -= f.x - a.L;
-                tardi -= tardivo(f);
+                tardi -= f.tIn < classi[pesante(f)].soglia;
                 a.vehSecondi -= (1 - fr) * kPasso;
                 a.vehSecondiIv -= (1 - fr) * kPasso;
                 esci(l, f, tUscita);
