@@ -18,24 +18,28 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         int tardi = 0;
         // What car following needs of a driver's class on this link, worked out once per link:
         // per vehicle it is one lookup. Drivers keeping up with their leaders accelerate every
-        // step, so the division by the top speed is done here.
+        // step, so the division by the top speed is done here, and only once where heavy
+        // vehicles may drive as fast as cars (a sparse city has one vehicle per link).
         // Entered before its threshold, a vehicle is late: counted in the queue.
         struct PerClasse {
             double vMax, inversa, accMax, dAcc, lung;
             float soglia;
         };
-        PerClasse classi[2];
-        for (int pes = 0; pes < 2; ++pes) {
-            const ClasseVeicolo& c = kClassiVeicolo[pes];
-            const double vMax = velocitaMassima(a, pes);
-            classi[pes] = {vMax,
-                           1 / vMax,
-                           c.accMax,
-                           c.accMax - c.accMin,
-                           pes ? kOltrePesante : 0.0,
-                           static_cast<float>(tFine - tLiberoDi(a, pes))};
+        const ClasseVeicolo &auto_ = kClassiVeicolo[0], &pesante_ = kClassiVeicolo[1];
+        const double inversaAuto = 1 / a.vf;
+        const float sogliaAuto = static_cast<float>(tFine - a.tLibero);
+        PerClasse classi[2] = {
+            {a.vf, inversaAuto, auto_.accMax, auto_.accMax - auto_.accMin, 0.0, sogliaAuto},
+            {a.vf, inversaAuto, pesante_.accMax, pesante_.accMax - pesante_.accMin,
+             kOltrePesante, sogliaAuto}};
+        if (pesante_.vMax < a.vf) {
+            classi[1].vMax = pesante_.vMax;
+            classi[1].inversa = 1 / pesante_.vMax;
+            classi[1].soglia = static_cast<float>(tFine - tLiberoDi(a, true));
         }
-        const double hCapacita = freddi[l].headway();
+        // The capacity headway lives with the cold data: read it only for a lane where somebody
+        // may keep up with a leader.
+        double hCapacita = -1;
         bool vuoto = true;
         for (int k = 0; k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -56,6 +60,7 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
                 if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
             }
+            if (hCapacita < 0 && (n > 1 || uCapo != 0)) hCapacita = freddi[l].headway();
             // The front vehicle may have nobody ahead and may cross the stop line; behind it,
             // every vehicle has a leader on the lane and stops at the link's end at the latest.
             // Two copies of the move spare the others both questions.
