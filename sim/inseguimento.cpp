@@ -4,6 +4,18 @@
 
 namespace intgrats {
 
+namespace {
+// A class's acceleration from standstill, what it loses towards its top speed, and its length
+// beyond a car's.
+struct PerClasse {
+    double accMax, dAcc, lung;
+};
+constexpr PerClasse perClasse(const ClasseVeicolo& c) {
+    return {c.accMax, c.accMax - c.accMin, c.lunghezza - kLunghezzaAuto};
+}
+constexpr PerClasse kPerClasse[2] = {perClasse(kClassiVeicolo[0]), perClasse(kClassiVeicolo[1])};
+}  // namespace
+
 void Simulazione::Dati::muovi(int& inReteOra) {
     trasferimenti.clear();
     attiviDopo.clear();
@@ -21,21 +33,14 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         // step, so the division by the top speed is done here, and only once where heavy
         // vehicles may drive as fast as cars (a sparse city has one vehicle per link).
         // Entered before its threshold, a vehicle is late: counted in the queue.
-        struct PerClasse {
-            double vMax, inversa, accMax, dAcc, lung;
-            float soglia;
-        };
-        const ClasseVeicolo &auto_ = kClassiVeicolo[0], &pesante_ = kClassiVeicolo[1];
         const double inversaAuto = 1 / a.vf;
         const float sogliaAuto = static_cast<float>(tFine - a.tLibero);
-        PerClasse classi[2] = {
-            {a.vf, inversaAuto, auto_.accMax, auto_.accMax - auto_.accMin, 0.0, sogliaAuto},
-            {a.vf, inversaAuto, pesante_.accMax, pesante_.accMax - pesante_.accMin,
-             kOltrePesante, sogliaAuto}};
-        if (pesante_.vMax < a.vf) {
-            classi[1].vMax = pesante_.vMax;
-            classi[1].inversa = 1 / pesante_.vMax;
-            classi[1].soglia = static_cast<float>(tFine - tLiberoDi(a, true));
+        double vMax[2] = {a.vf, a.vf}, inversa[2] = {inversaAuto, inversaAuto};
+        float soglia[2] = {sogliaAuto, sogliaAuto};
+        if (kClassiVeicolo[1].vMax < a.vf) {
+            vMax[1] = kClassiVeicolo[1].vMax;
+            inversa[1] = 1 / vMax[1];
+            soglia[1] = static_cast<float>(tFine - tLiberoDi(a, true));
         }
         // The capacity headway lives with the cold data: read it only for a lane where somebody
         // may keep up with a leader.
@@ -78,7 +83,8 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                     capoVecchio = std::min<double>(capoVecchio, cs.cortesiaX);
                     capoNuovo = std::min<double>(capoNuovo, cs.cortesiaX);
                 }
-                const PerClasse& q = classi[pesante(v)];
+                const int pes = pesante(v);
+                const PerClasse& q = kPerClasse[pes];
                 // Car following reacts to the spacing at the start of the step; the new
                 // position of the leader only bounds the move, so nobody closes in below
                 // the jam spacing.
@@ -96,14 +102,14 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 ve = std::max(ve, tenuta);
                 // Up to what its acceleration allows. Computed for everybody: with no division
                 // left in it, it costs less than a branch on whether it can bind.
-                const double acc = q.accMax - q.dAcc * std::min(1.0, u * q.inversa);
+                const double acc = q.accMax - q.dAcc * std::min(1.0, u * inversa[pes]);
                 double un = std::min(ve, u + acc * kPasso);
                 if (!kCapo || capoNuovo != kInf) {
                     // Ample room needs no division either: then it could not bind.
                     const double g = capoNuovo - x - a.sJam;
                     if (!(g > un * (kPasso * (1 + 1e-9)))) un = std::min(un, g / kPasso);
                 }
-                un = std::max(0.0, std::min(un, q.vMax));
+                un = std::max(0.0, std::min(un, vMax[pes]));
                 double xn = x + un * kPasso;
                 if (!kCapo) xn = std::min(xn, a.L);  // only the front vehicle may cross
                 capoVecchio = x - q.lung;
@@ -112,7 +118,7 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 v.x = static_cast<float>(xn);
                 v.u = static_cast<float>(un);
                 vehMetri += xn - x;
-                tardi += v.tIn < q.soglia;
+                tardi += v.tIn < soglia[pes];
             };
             muoviUno.template operator()<true>(0);
             for (uint32_t i = 1; i < n; ++i) muoviUno.template operator()<false>(i);
@@ -123,7 +129,7 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 double fr = f.u > 0 ? std::clamp((a.L - xPrima) / (f.u * kPasso), 0.0, 1.0) : 1.0;
                 double tUscita = t + fr * kPasso;
                 vehMetri -= f.x - a.L;
-                tardi -= f.tIn < classi[pesante(f)].soglia;
+                tardi -= f.tIn < soglia[pesante(f)];
                 a.vehSecondi -= (1 - fr) * kPasso;
                 a.vehSecondiIv -= (1 - fr) * kPasso;
                 esci(l, f, tUscita);

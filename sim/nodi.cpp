@@ -281,8 +281,16 @@ inline void Simulazione::Dati::aggiornaTesta(Testa& h, uint32_t l, uint32_t idPo
 
 void Simulazione::Dati::pretese_() {
     // Links in order, so that the step walks its tables forwards.
+    // The few links activated since the last step go in from the back: only the links after
+    // the first of them move, and no buffer is asked for every step.
     std::sort(attivi.begin() + static_cast<long>(ordinati), attivi.end());
-    std::inplace_merge(attivi.begin(), attivi.begin() + static_cast<long>(ordinati), attivi.end());
+    if (ordinati > 0 && ordinati < attivi.size() && attivi[ordinati - 1] > attivi[ordinati]) {
+        nuoviAttivi.assign(attivi.begin() + static_cast<long>(ordinati), attivi.end());
+        size_t i = ordinati, j = nuoviAttivi.size(), k = attivi.size();
+        while (j > 0)
+            attivi[--k] = i > 0 && attivi[i - 1] > nuoviAttivi[j - 1] ? attivi[--i]
+                                                                       : nuoviAttivi[--j];
+    }
     ordinati = attivi.size();
     ++passoPretese;
     fusioni.clear();

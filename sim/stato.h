@@ -269,6 +269,7 @@ struct Simulazione::Dati {
 
     // Per-step scratch, sized once.
     size_t ordinati = 0;                 // attivi[0, ordinati) is in link order
+    std::vector<uint32_t> nuoviAttivi;   // scratch for merging newly active links in
     std::vector<float> ultimoPassaggio;  // per movement, when its last vehicle crossed
     std::vector<uint32_t> fusioni;       // lanes claimed by more than one lane this step
     uint32_t passoPretese = 0;           // stamps this step's claims
