@@ -4,18 +4,6 @@
 
 namespace intgrats {
 
-namespace {
-// A class's acceleration from standstill, what it loses towards its top speed, and its length
-// beyond a car's.
-struct PerClasse {
-    double accMax, dAcc, lung;
-};
-constexpr PerClasse perClasse(const ClasseVeicolo& c) {
-    return {c.accMax, c.accMax - c.accMin, c.lunghezza - kLunghezzaAuto};
-}
-constexpr PerClasse kPerClasse[2] = {perClasse(kClassiVeicolo[0]), perClasse(kClassiVeicolo[1])};
-}  // namespace
-
 void Simulazione::Dati::muovi(int& inReteOra) {
     trasferimenti.clear();
     attiviDopo.clear();
@@ -84,7 +72,6 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                     capoNuovo = std::min<double>(capoNuovo, cs.cortesiaX);
                 }
                 const int pes = pesante(v);
-                const PerClasse& q = kPerClasse[pes];
                 // Car following reacts to the spacing at the start of the step; the new
                 // position of the leader only bounds the move, so nobody closes in below
                 // the jam spacing.
@@ -102,8 +89,7 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 ve = std::max(ve, tenuta);
                 // Up to what its acceleration allows. Computed for everybody: with no division
                 // left in it, it costs less than a branch on whether it can bind.
-                const double acc = q.accMax - q.dAcc * std::min(1.0, u * inversa[pes]);
-                double un = std::min(ve, u + acc * kPasso);
+                double un = std::min(ve, u + accelerazioneCon(u * inversa[pes], pes) * kPasso);
                 if (!kCapo || capoNuovo != kInf) {
                     // Ample room needs no division either: then it could not bind.
                     const double g = capoNuovo - x - a.sJam;
@@ -112,8 +98,8 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 un = std::max(0.0, std::min(un, vMax[pes]));
                 double xn = x + un * kPasso;
                 if (!kCapo) xn = std::min(xn, a.L);  // only the front vehicle may cross
-                capoVecchio = x - q.lung;
-                capoNuovo = xn - q.lung;
+                capoVecchio = x - kDinamica[pes].lung;
+                capoNuovo = xn - kDinamica[pes].lung;
                 uCapo = u;
                 v.x = static_cast<float>(xn);
                 v.u = static_cast<float>(un);

@@ -229,18 +229,24 @@ void Instradamento::aggiorna(const std::vector<double>& costo,
         // A row looks for a new route when its best route's time has moved by more than 5 %
         // since it last looked, and every fifth update whatever: in a city most rows are
         // settled, and a search each a minute would cost more than the traffic.
-        double migliore = kInf;
-        for (const Quota& q : r.quote) migliore = std::min(migliore, tempoDi(percorsi_[q.percorso]));
-        if (aggiornamenti_ % 5 == 0 ||
-            !(std::fabs(migliore - r.tempoCercato) <= 0.05 * r.tempoCercato)) {
-            r.tempoCercato = migliore;
-            if (cerca(i, costo, strada)) quotaDi(i, strada);
-        }
-        tempo.assign(r.quote.size(), 0);
+        // The routes' times, again only where a search changed the routes.
         double minimo = kInf;
-        for (size_t k = 0; k < r.quote.size(); ++k) {
-            tempo[k] = tempoDi(percorsi_[r.quote[k].percorso]);
-            minimo = std::min(minimo, tempo[k]);
+        auto tempi = [&] {
+            tempo.resize(r.quote.size());
+            minimo = kInf;
+            for (size_t k = 0; k < r.quote.size(); ++k) {
+                tempo[k] = tempoDi(percorsi_[r.quote[k].percorso]);
+                minimo = std::min(minimo, tempo[k]);
+            }
+        };
+        tempi();
+        if (aggiornamenti_ % 5 == 0 ||
+            !(std::fabs(minimo - r.tempoCercato) <= 0.05 * r.tempoCercato)) {
+            r.tempoCercato = minimo;
+            if (cerca(i, costo, strada)) {
+                quotaDi(i, strada);
+                tempi();
+            }
         }
         double somma = 0;
         for (double& t : tempo) {

@@ -57,7 +57,17 @@ constexpr double kReazione = 1.0;        // s
 constexpr uint32_t kBitPesante = 0x80000000u;
 inline uint32_t idDi(const Posto& p) { return p.id & ~kBitPesante; }
 inline bool pesante(const Posto& p) { return (p.id & kBitPesante) != 0; }
-inline const double kOltrePesante = lunghezzaOltreAuto(2);
+// What car following reads of a class every step, worked out at compile time: its
+// acceleration from standstill, what it loses towards its top speed, its length beyond a car's.
+struct DinamicaClasse {
+    double accMax, dAcc, lung;
+};
+constexpr DinamicaClasse dinamica(const ClasseVeicolo& c) {
+    return {c.accMax, c.accMax - c.accMin, c.lunghezza - kLunghezzaAuto};
+}
+inline constexpr DinamicaClasse kDinamica[2] = {dinamica(kClassiVeicolo[0]),
+                                                dinamica(kClassiVeicolo[1])};
+inline constexpr double kOltrePesante = kDinamica[1].lung;
 inline double oltre(const Posto& p) { return pesante(p) ? kOltrePesante : 0.0; }
 
 // Its O-D row comes with its route, its free-flow time so far from the links it left.
@@ -220,8 +230,8 @@ inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassi
 
 // At a share quota of the top speed.
 inline double accelerazioneCon(double quota, bool pes) {
-    const ClasseVeicolo& c = kClassiVeicolo[pes ? 1 : 0];
-    return c.accMax - (c.accMax - c.accMin) * std::min(1.0, quota);
+    const DinamicaClasse& c = kDinamica[pes];
+    return c.accMax - c.dAcc * std::min(1.0, quota);
 }
 
 inline double accelerazione(const ArcoSim& a, double u, bool pes) {
