@@ -18,10 +18,10 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         int tardi = 0;
         // What car following needs of a driver's class on this link, worked out once per link:
         // per vehicle it is one lookup. Drivers keeping up with their leaders accelerate every
-        // step, so the division by the top speed is done here, and only once where heavy
-        // vehicles may drive as fast as cars (a sparse city has one vehicle per link).
+        // step, so they divide by no top speed; heavy vehicles may need their own only where
+        // they are slower than cars (a sparse city has one vehicle per link).
         // Entered before its threshold, a vehicle is late: counted in the queue.
-        const double inversaAuto = 1 / a.vf;
+        const double inversaAuto = a.inversaVf;
         const float sogliaAuto = static_cast<float>(tFine - a.tLibero);
         double vMax[2] = {a.vf, a.vf}, inversa[2] = {inversaAuto, inversaAuto};
         float soglia[2] = {sogliaAuto, sogliaAuto};
@@ -30,9 +30,7 @@ void Simulazione::Dati::muovi(int& inReteOra) {
             inversa[1] = 1 / vMax[1];
             soglia[1] = static_cast<float>(tFine - tLiberoDi(a, true));
         }
-        // The capacity headway lives with the cold data: read it only for a lane where somebody
-        // may keep up with a leader.
-        double hCapacita = -1;
+        const double hCapacita = a.hCapacita;
         bool vuoto = true;
         for (int k = 0; k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -53,7 +51,6 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 const Corsia& cm = corsie[static_cast<uint32_t>(cs.capoMeta)];
                 if (!cm.empty() && pretesePer(cm) == 1) uCapo = cm.back().u;
             }
-            if (hCapacita < 0 && (n > 1 || uCapo != 0)) hCapacita = freddi[l].headway();
             // The front vehicle may have nobody ahead and may cross the stop line; behind it,
             // every vehicle has a leader on the lane and stops at the link's end at the latest.
             // Two copies of the move spare the others both questions.
@@ -117,7 +114,8 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 vehMetri -= f.x - a.L;
                 tardi -= f.tIn < soglia[pesante(f)];
                 a.vehSecondi -= (1 - fr) * kPasso;
-                a.vehSecondiIv -= (1 - fr) * kPasso;
+                if (a.serie >= 0) [[unlikely]]
+                    intervallo[a.serie].vehSecondi -= (1 - fr) * kPasso;
                 esci(l, f, tUscita);
                 if (cs.capoMeta >= 0) {
                     Posto p{static_cast<float>(f.x - a.L), f.u, static_cast<float>(tUscita), f.id};
@@ -136,12 +134,15 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         double sec = static_cast<double>(veicoliPasso) * kPasso;
         a.vehSecondi += sec;
         a.vehMetri += vehMetri;
-        a.vehSecondiIv += sec;
-        a.vehMetriIv += vehMetri;
         inReteOra += static_cast<int>(veicoliPasso);
         if (a.inCodeAttive) tardi += inAttesaTardi(a);
         a.codaMax = std::max(a.codaMax, tardi);
-        a.codaMaxIv = std::max(a.codaMaxIv, tardi);
+        if (a.serie >= 0) [[unlikely]] {
+            Intervallo& iv = intervallo[a.serie];
+            iv.vehSecondi += sec;
+            iv.vehMetri += vehMetri;
+            iv.codaMax = std::max(iv.codaMax, tardi);
+        }
         if (vuoto && !a.inCodeAttive)
             a.attivo = false;
         else
@@ -168,8 +169,8 @@ inline void Simulazione::Dati::esci(uint32_t l, const Posto& f, double tUscita) 
     ++s.usciti;
     s.sommaTempi += tempo;
     s.sommaRitardi += tempo - libero;
-    if (serieDi[l] >= 0) {
-        Intervallo& iv = intervallo[serieDi[l]];
+    if (a.serie >= 0) {
+        Intervallo& iv = intervallo[a.serie];
         ++iv.usciti;
         iv.sommaTempi += tempo;
     }
@@ -227,8 +228,11 @@ void Simulazione::Dati::entra(const Trasferimento& tr) {
     if (pesante(p)) ++st.pesantiEntrati;
     b.vehSecondi += tr.frazione * kPasso;
     b.vehMetri += p.x;
-    b.vehSecondiIv += tr.frazione * kPasso;
-    b.vehMetriIv += p.x;
+    if (b.serie >= 0) {
+        Intervallo& iv = intervallo[b.serie];
+        iv.vehSecondi += tr.frazione * kPasso;
+        iv.vehMetri += p.x;
+    }
     segnaCambio(l, static_cast<int>(tr.corsia - b.primaCorsia), manovraVerso(l, v.prossimo));
 }
 

@@ -27,6 +27,9 @@ void Simulazione::Dati::prepara() {
         f.vc = vc;
         f.c = c;
         a.tLibero = a.L / a.vf;
+        a.inversaVf = 1 / a.vf;
+        a.hCapacita = f.headway();
+        a.serie = -1;
         a.velLibera = velocitaEquilibrio(a, kInf);
         a.primaCorsia = nCorsie;
         a.corsie = static_cast<int16_t>(r.corsie);
@@ -61,10 +64,9 @@ void Simulazione::Dati::prepara() {
 
     ris.archi.assign(archi.size(), {});
     ris.od.assign(rete.od.size(), {});
-    serieDi.assign(archi.size(), -1);
     int32_t sorvegliati = 0;
     for (size_t l = 0; l < archi.size(); ++l)
-        if (rete.archi[l].sorvegliato) serieDi[l] = sorvegliati++;
+        if (rete.archi[l].sorvegliato) archi[l].serie = sorvegliati++;
     intervallo.assign(static_cast<size_t>(sorvegliati), {});
 
     inc = costruisciIncroci(rete);
@@ -225,17 +227,17 @@ void Simulazione::Dati::aggiornaIncidenti() {
 
 void Simulazione::Dati::chiudiIntervallo() {
     for (size_t l = 0; l < archi.size(); ++l) {
-        if (serieDi[l] < 0) continue;
-        const Intervallo& iv = intervallo[serieDi[l]];
+        if (archi[l].serie < 0) continue;
+        const Intervallo& iv = intervallo[archi[l].serie];
         PuntoSerie p;
         p.arco = static_cast<int>(l);
         p.intervallo = numeroIntervallo + 1;
         p.inizio = inizioIntervallo;
         p.fine = t;
         p.usciti = iv.usciti;
-        p.vehSecondi = archi[l].vehSecondiIv;
-        p.vehMetri = archi[l].vehMetriIv;
-        p.codaMax = archi[l].codaMaxIv;
+        p.vehSecondi = iv.vehSecondi;
+        p.vehMetri = iv.vehMetri;
+        p.codaMax = iv.codaMax;
         p.sommaTempi = iv.sommaTempi;
         ris.serie.push_back(p);
     }
@@ -265,10 +267,6 @@ void Simulazione::Dati::passo() {
         ++numeroIntervallo;
         inizioIntervallo = t;
         std::fill(intervallo.begin(), intervallo.end(), Intervallo{});
-        for (ArcoSim& a : archi) {
-            a.vehSecondiIv = a.vehMetriIv = 0;
-            a.codaMaxIv = 0;
-        }
     }
 }
 

@@ -98,9 +98,13 @@ struct alignas(64) ArcoSim {
     bool inCodeAttive;  // its origin queue is not empty
 
     double c1, c2, c3;
-    double vehSecondi, vehMetri;      // since the start
-    double vehSecondiIv, vehMetriIv;  // in the interval
-    int codaMax, codaMaxIv;
+    double vehSecondi, vehMetri;  // since the start
+    // Read by car following on every link it visits, most of them holding one vehicle: kept
+    // here, they cost neither a division nor a line of the cold table.
+    double inversaVf;   // 1 / vf
+    double hCapacita;   // capacity headway, s
+    int codaMax;
+    int32_t serie;  // into intervallo, -1 where nobody watches the link interval by interval
 };
 static_assert(offsetof(ArcoSim, c1) == 64, "the claims pass reads the first line only");
 static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
@@ -150,6 +154,8 @@ struct Candidato {
 struct Intervallo {
     long long usciti = 0;
     double sommaTempi = 0;
+    double vehSecondi = 0, vehMetri = 0;
+    int codaMax = 0;
 };
 
 struct ContoManovra {
@@ -296,8 +302,7 @@ struct Simulazione::Dati {
     std::vector<ContoManovra> contiManovre;
 
     Risultati ris;
-    std::vector<Intervallo> intervallo;  // per surveilled link
-    std::vector<int32_t> serieDi;        // per link: into intervallo, -1 not surveilled
+    std::vector<Intervallo> intervallo;  // per surveilled link, from ArcoSim::serie
     int numeroIntervallo = 0;
     double inizioIntervallo = 0;
     int inRete = 0, inAttesa = 0;
