@@ -72,18 +72,20 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 // Car following reacts to the spacing at the start of the step; the new
                 // position of the leader only bounds the move, so nobody closes in below
                 // the jam spacing.
-                double ve = (kCapo && capoVecchio == kInf)
-                                ? a.velLibera
-                                : velocitaEquilibrio(a, capoVecchio - x);
-                // A driver no faster than its leader, and at least the capacity headway behind
-                // it, keeps up with it instead of falling back to the spacing of the
-                // steady state: on a free road platoons hold together, as field headways
-                // show, rather than spreading into a near-regular stream.
-                // Without branches: whether a driver keeps up depends on the traffic, which
-                // no predictor guesses.
-                const double tenuta =
-                    capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam) ? uCapo : 0.0;
-                ve = std::max(ve, tenuta);
+                // A front vehicle with nobody ahead has nobody to keep up with either.
+                double ve = a.velLibera;
+                if (!kCapo || capoVecchio != kInf) {
+                    ve = velocitaEquilibrio(a, capoVecchio - x);
+                    // A driver no faster than its leader, and at least the capacity headway
+                    // behind it, keeps up with it instead of falling back to the spacing of the
+                    // steady state: on a free road platoons hold together, as field headways
+                    // show, rather than spreading into a near-regular stream.
+                    // Without branches: whether a driver keeps up depends on the traffic,
+                    // which no predictor guesses.
+                    const double tenuta =
+                        capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam) ? uCapo : 0.0;
+                    ve = std::max(ve, tenuta);
+                }
                 // Up to what its acceleration allows. Computed for everybody: with no division
                 // left in it, it costs less than a branch on whether it can bind.
                 double un = std::min(ve, u + accelerazioneCon(u * inversa[pes], pes) * kPasso);
