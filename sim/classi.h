@@ -30,7 +30,6 @@ inline constexpr ClasseVeicolo kClassiVeicolo[kClassi] = {
 
 inline const ClasseVeicolo& classeVeicolo(int classe) { return kClassiVeicolo[classe - 1]; }
 
-// Jam spacing beyond a car's: the follower of a heavy vehicle stands this much further back.
 inline bool arcoChiusoA(const Arco& a, int classe) { return (a.proibiti >> (classe - 1)) & 1u; }
 
 }  // namespace intgrats

@@ -21,16 +21,14 @@ void Simulazione::Dati::muovi(int& inReteOra) {
         // step, so they divide by no top speed; heavy vehicles may need their own only where
         // they are slower than cars (a sparse city has one vehicle per link).
         // Entered before its threshold, a vehicle is late: counted in the queue.
-        const double inversaAuto = a.inversaVf;
         const float sogliaAuto = static_cast<float>(tFine - a.tLibero);
-        double vMax[2] = {a.vf, a.vf}, inversa[2] = {inversaAuto, inversaAuto};
+        double vMax[2] = {a.vf, a.vf}, inversa[2] = {a.inversaVf, a.inversaVf};
         float soglia[2] = {sogliaAuto, sogliaAuto};
         if (kClassiVeicolo[1].vMax < a.vf) {
             vMax[1] = kClassiVeicolo[1].vMax;
             inversa[1] = 1 / vMax[1];
             soglia[1] = static_cast<float>(tFine - tLiberoDi(a, true));
         }
-        const double hCapacita = a.hCapacita;
         bool vuoto = true;
         for (int k = 0; k < a.corsie; ++k) {
             uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
@@ -75,16 +73,8 @@ void Simulazione::Dati::muovi(int& inReteOra) {
                 // A front vehicle with nobody ahead has nobody to keep up with either.
                 double ve = a.velLibera;
                 if (!kCapo || capoVecchio != kInf) {
-                    ve = velocitaEquilibrio(a, capoVecchio - x);
-                    // A driver no faster than its leader, and at least the capacity headway
-                    // behind it, keeps up with it instead of falling back to the spacing of the
-                    // steady state: on a free road platoons hold together, as field headways
-                    // show, rather than spreading into a near-regular stream.
-                    // Without branches: whether a driver keeps up depends on the traffic,
-                    // which no predictor guesses.
-                    const double tenuta =
-                        capoVecchio - x >= std::max(uCapo * hCapacita, a.sJam) ? uCapo : 0.0;
-                    ve = std::max(ve, tenuta);
+                    ve = std::max(velocitaEquilibrio(a, capoVecchio - x),
+                                  velocitaTenuta(a, capoVecchio - x, uCapo));
                 }
                 // Up to what its acceleration allows. Computed for everybody: with no division
                 // left in it, it costs less than a branch on whether it can bind.
@@ -134,17 +124,12 @@ void Simulazione::Dati::muovi(int& inReteOra) {
             vuoto &= cs.empty();
         }
         double sec = static_cast<double>(veicoliPasso) * kPasso;
-        a.vehSecondi += sec;
-        a.vehMetri += vehMetri;
+        conta(a, sec, vehMetri);
         inReteOra += static_cast<int>(veicoliPasso);
         if (a.inCodeAttive) tardi += inAttesaTardi(a);
         a.codaMax = std::max(a.codaMax, tardi);
-        if (a.serie >= 0) [[unlikely]] {
-            Intervallo& iv = intervallo[a.serie];
-            iv.vehSecondi += sec;
-            iv.vehMetri += vehMetri;
-            iv.codaMax = std::max(iv.codaMax, tardi);
-        }
+        if (a.serie >= 0) [[unlikely]]
+            intervallo[a.serie].codaMax = std::max(intervallo[a.serie].codaMax, tardi);
         if (vuoto && !a.inCodeAttive)
             a.attivo = false;
         else
@@ -154,6 +139,18 @@ void Simulazione::Dati::muovi(int& inReteOra) {
     ordinati = attivi.size();
     ris.aggiornamenti += inReteOra;
     for (const Trasferimento& tr : trasferimenti) entra(tr);
+}
+
+// Vehicle-seconds and vehicle-metres on a link, since the start and, where the link is watched,
+// in the interval.
+inline void Simulazione::Dati::conta(ArcoSim& a, double secondi, double metri) {
+    a.vehSecondi += secondi;
+    a.vehMetri += metri;
+    if (a.serie >= 0) [[unlikely]] {
+        Intervallo& iv = intervallo[a.serie];
+        iv.vehSecondi += secondi;
+        iv.vehMetri += metri;
+    }
 }
 
 int Simulazione::Dati::inAttesaTardi(const ArcoSim& a) {
@@ -228,13 +225,7 @@ void Simulazione::Dati::entra(const Trasferimento& tr) {
     StatArco& st = ris.archi[l];
     ++st.entrati;
     if (pesante(p)) ++st.pesantiEntrati;
-    b.vehSecondi += tr.frazione * kPasso;
-    b.vehMetri += p.x;
-    if (b.serie >= 0) {
-        Intervallo& iv = intervallo[b.serie];
-        iv.vehSecondi += tr.frazione * kPasso;
-        iv.vehMetri += p.x;
-    }
+    conta(b, tr.frazione * kPasso, p.x);
     segnaCambio(l, static_cast<int>(tr.corsia - b.primaCorsia), manovraVerso(l, v.prossimo));
 }
 

@@ -28,7 +28,7 @@ void Simulazione::Dati::prepara() {
         f.c = c;
         a.tLibero = a.L / a.vf;
         a.inversaVf = 1 / a.vf;
-        a.hCapacita = f.headway();
+        a.hCapacita = 1 / c;
         a.serie = -1;
         a.velLibera = velocitaEquilibrio(a, kInf);
         a.primaCorsia = nCorsie;
@@ -194,7 +194,7 @@ std::vector<double> Simulazione::Dati::costi(std::vector<double>& eccesso) {
                     tempo = std::max(tempo, t - static_cast<double>(cs[0].tIn) + a.tLibero);
             }
         }
-        if (a.coda >= 0) tempo += code[a.coda].size() * freddi[i].headway() / a.corsie;
+        if (a.coda >= 0) tempo += code[a.coda].size() * a.hCapacita / a.corsie;
         c[i] = tempo;
     }
     return c;

@@ -125,7 +125,7 @@ int Simulazione::Dati::vieneDa(uint32_t l, uint32_t verso, uint32_t* catena, int
     if (a.inCodeAttive && ingressoLibero(a)) {
         const auto& coda = code[a.coda];
         for (uint32_t i = 0; i < coda.size() && i < 4; ++i) {
-            double tw = ritardo + traversata + i * freddi[l].headway();
+            double tw = ritardo + traversata + i * a.hCapacita;
             if (tw < orizzonte && tw > giaPassato && seguePer(veicoli[coda[i]], verso, catena, n))
                 return kTraffico;
         }

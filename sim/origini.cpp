@@ -82,7 +82,7 @@ void Simulazione::Dati::immetti() {
             for (int k = lo; k <= hi; ++k) {
                 uint32_t c = a.primaCorsia + static_cast<uint32_t>(k);
                 // The origin feeds each lane no faster than its capacity.
-                if (t - ultimoIngresso[c] < freddi[l].headway() - 1e-6) continue;
+                if (t - ultimoIngresso[c] < a.hCapacita - 1e-6) continue;
                 double gap =
                     corsie[c].empty() ? kInf : corsie[c].back().x - oltre(corsie[c].back());
                 if (gap <= 0) continue;
@@ -104,10 +104,8 @@ void Simulazione::Dati::immetti() {
                     x = std::min(
                         0.0, meglioGap - spaziatura(a, std::min<double>(ultimo.u, freddi[l].vc)));
                 // Far enough behind the last one, it comes at that one's speed, as on the link.
-                const double segue =
-                    meglioGap - x >= std::max(ultimo.u * freddi[l].headway(), a.sJam) ? ultimo.u
-                                                                                      : 0.0;
-                u = std::min(u, std::max(segue, velocitaEquilibrio(a, meglioGap - x)));
+                u = std::min(u, std::max(velocitaTenuta(a, meglioGap - x, ultimo.u),
+                                         velocitaEquilibrio(a, meglioGap - x)));
             }
             // Time on the first link runs from the vehicle's arrival at its entrance, so the
             // wait at the origin shows in that link's travel time, delay and queue.

@@ -111,9 +111,8 @@ static_assert(sizeof(ArcoSim) == 128, "a link is two cache lines");
 
 struct ArcoFreddo {
     double vc, c;  // speed at capacity (m/s), capacity per lane (veh/s)
-    // Spacing at capacity and headway, recomputed where used: a smaller table.
+    // Spacing at capacity, recomputed where used: a smaller table.
     double hvc() const { return vc / c; }
-    double headway() const { return 1 / c; }
     int da, a;
     bool cambio;  // may hold vehicles in a lane that does not serve their movement
 };
@@ -233,6 +232,15 @@ inline double velocitaMassima(const ArcoSim& a, bool pes) {
 
 // Free-flow time over a link for a car or a heavy vehicle: delays count from there.
 inline double tLiberoDi(const ArcoSim& a, bool pes) { return a.L / velocitaMassima(a, pes); }
+
+// A driver no faster than its leader, and at least the capacity headway behind it, keeps up with
+// it instead of falling back to the spacing of the steady state: on a free road platoons hold
+// together, as field headways show, rather than spreading into a near-regular stream. The
+// leader's speed where the driver keeps up, else 0. Without branches: whether a driver keeps up
+// depends on the traffic, which no predictor guesses.
+inline double velocitaTenuta(const ArcoSim& a, double spazio, double uCapo) {
+    return spazio >= std::max(uCapo * a.hCapacita, a.sJam) ? uCapo : 0.0;
+}
 
 // At a share quota of the top speed.
 inline double accelerazioneCon(double quota, bool pes) {
@@ -517,6 +525,7 @@ struct Simulazione::Dati {
     void muovi(int& inReteOra);
 
     int inAttesaTardi(const ArcoSim& a);
+    [[gnu::always_inline]] void conta(ArcoSim& a, double secondi, double metri);
 
     [[gnu::always_inline]] void esci(uint32_t l, const Posto& f, double tUscita);
 
